@@ -21,6 +21,7 @@
 bits 16
 
 extern dos_run_entry
+extern dos_run_timer_entry
 extern __stack_top
 global entry_music_timer, entry_sample_timer, entry_driver_call
 global free_stack_top
@@ -32,6 +33,9 @@ chain_target:   dd 0
 exit_esp:       dd 0
 entry_esp:      dd 0
 entry_ss:       dw 0
+timer_esp:      dd 0
+timer_ss:       dw 0
+timer_number:   db 0
 exit_ss:        dw 0
 entry_number:   db 0
 
@@ -44,9 +48,77 @@ section .text.interrupt_entries progbits alloc exec nowrite align=1
     jmp common_entry
 %endmacro
 
-entry_stub entry_music_timer, 0
-entry_stub entry_sample_timer, 1
 entry_stub entry_driver_call, 2
+
+; The timer entries take the short way: a timer handler runs with
+; interrupts off from entry to return, reads no register of the
+; interrupted program and changes none, so nothing can nest in it and no
+; record is built. AX and DS go onto the interrupted program's stack; the
+; caller's SS:ESP are kept in scratch words; on the program's own stack go
+; the registers the compiled code may change (EAX, ECX, EDX) and ES, then
+; the routine runs through dos_run_timer_entry. A null result returns from
+; the interrupt; any other is the previous handler, entered as at a
+; pass-on of the full entry below.
+%macro timer_stub 2
+%1:
+    push ds
+    push ax
+    mov ax, cs
+    mov ds, ax
+    mov al, %2
+    jmp timer_entry
+%endmacro
+
+timer_stub entry_music_timer, 0
+timer_stub entry_sample_timer, 1
+
+timer_entry:
+    mov [timer_ss], ss
+    mov [timer_esp], esp
+    mov [timer_number], al
+    mov ax, ds
+    cmp ax, [timer_ss]
+    je .on_own_stack
+    mov ss, ax
+    mov esp, [free_stack_top]
+    jmp .call
+.on_own_stack:
+    movzx esp, sp
+.call:
+    ; The top half of EAX is the caller's; its low half is on the caller's
+    ; stack.
+    push eax
+    push ecx
+    push edx
+    push es
+    mov es, ax
+    cld
+    movzx eax, byte [timer_number]
+    push eax
+    call dword dos_run_timer_entry
+    add sp, 4
+    pop es
+    pop edx
+    pop ecx
+    mov [chain_target], eax
+    pop eax
+    mov ss, [timer_ss]
+    mov esp, [timer_esp]
+    cmp dword [chain_target], 0
+    jne .chain
+    pop ax
+    pop ds
+    iret
+.chain:
+    pop ax
+    pop ds
+    push bp
+    mov bp, sp
+    push word [bp+6]
+    and word [bp-2], 0xFCFF
+    popf
+    pop bp
+    jmp far [cs:chain_target]
 
 ; Offsets in the program's stack frame, from the record.
 REC_AX    equ 0

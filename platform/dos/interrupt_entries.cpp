@@ -47,3 +47,11 @@ uint32_t dos_run_entry(uint32_t entry, platform::Registers* regs)
     platform::FarPtr next = routine(*regs);
     return (uint32_t(next.segment) << 16) | next.offset;
 }
+
+// The timer entries' way in: their routines read no register of the
+// interrupted program and change none, so they get a scratch record.
+uint32_t dos_run_timer_entry(uint32_t entry)
+{
+    static platform::Registers unused;
+    return dos_run_entry(entry, &unused);
+}
