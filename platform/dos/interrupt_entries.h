@@ -17,6 +17,9 @@
 
 #include "platform/platform.h"
 
+// The assembly passes and takes arguments on the stack.
+#define SD_STACK_ARGS __attribute__((regparm(0)))
+
 extern "C" {
 // The entry stubs, one per platform::Entry (their offsets in the code segment).
 void entry_music_timer();
@@ -24,14 +27,14 @@ void entry_sample_timer();
 void entry_driver_call();
 
 // Called by the driver-call entry stub with the entry's number and the record.
-uint32_t dos_run_entry(uint32_t entry, platform::Registers* regs);
+SD_STACK_ARGS uint32_t dos_run_entry(uint32_t entry, platform::Registers* regs);
 // Called by the timer entry stubs, which build no record.
-uint32_t dos_run_timer_entry(uint32_t entry);
+SD_STACK_ARGS uint32_t dos_run_timer_entry(uint32_t entry);
 
 // Enters the handler named by vector table entry `vector` as the INT
 // instruction does, with the registers of `regs`, and stores the
 // registers and flags the handler returned with into `regs`.
-void dos_software_interrupt(uint32_t vector, platform::Registers* regs);
+SD_STACK_ARGS void dos_software_interrupt(uint32_t vector, platform::Registers* regs);
 }
 
 // The entry stubs build the record field by field at these offsets.
