@@ -21,7 +21,7 @@
 bits 16
 
 extern dos_run_entry
-extern dos_run_timer_entry
+extern dos_bound_routines
 extern __stack_top
 global entry_music_timer, entry_sample_timer, entry_driver_call
 global free_stack_top
@@ -36,6 +36,9 @@ entry_ss:       dw 0
 timer_esp:      dd 0
 timer_ss:       dw 0
 timer_number:   db 0
+; What a timer routine gets as the interrupted program's registers, which
+; it never reads.
+timer_record:   times 20 db 0
 exit_ss:        dw 0
 entry_number:   db 0
 
@@ -56,9 +59,11 @@ entry_stub entry_driver_call, 2
 ; record is built. AX and DS go onto the interrupted program's stack; the
 ; caller's SS:ESP are kept in scratch words; on the program's own stack go
 ; the registers the compiled code may change (EAX, ECX, EDX) and ES, then
-; the routine runs through dos_run_timer_entry. A null result returns from
-; the interrupt; any other is the previous handler, entered as at a
-; pass-on of the full entry below.
+; the bound routine is called directly (the record in EAX, the result in
+; EAX: the compiled code passes arguments and returns far addresses in
+; registers). A null result, or no routine, returns from the interrupt;
+; any other is the previous handler, entered as at a pass-on of the full
+; entry below.
 %macro timer_stub 2
 %1:
     push ds
@@ -94,9 +99,13 @@ timer_entry:
     mov es, ax
     cld
     movzx eax, byte [timer_number]
-    push eax
-    call dword dos_run_timer_entry
-    add sp, 4
+    mov edx, [dos_bound_routines + eax*4]
+    xor eax, eax
+    test edx, edx
+    jz .returned
+    mov eax, timer_record
+    call edx
+.returned:
     pop es
     pop edx
     pop ecx

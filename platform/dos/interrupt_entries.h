@@ -28,8 +28,9 @@ void entry_driver_call();
 
 // Called by the driver-call entry stub with the entry's number and the record.
 SD_STACK_ARGS uint32_t dos_run_entry(uint32_t entry, platform::Registers* regs);
-// Called by the timer entry stubs, which build no record.
-SD_STACK_ARGS uint32_t dos_run_timer_entry(uint32_t entry);
+// The routine bound to each entry (null: none), which the timer entry
+// stubs call directly.
+extern platform::InterruptRoutine dos_bound_routines[static_cast<unsigned>(platform::Entry::count)];
 
 // Enters the handler named by vector table entry `vector` as the INT
 // instruction does, with the registers of `regs`, and stores the
