@@ -41,6 +41,9 @@ void poll_pause();
 uint8_t in_port(uint16_t port);
 void out_port(uint16_t port, uint8_t value);
 void io_pause();  // the short pause the PIT needs between writes
+// COUNT reads of the port, their values dropped: the wait a device needs
+// after a write, as tight as the processor makes it.
+void in_port_repeat(uint16_t port, uint8_t count);
 
 // ---- Interrupts ----------------------------------------------------------
 // The driver's interrupt routines. Each acts on the saved registers of the

@@ -70,6 +70,14 @@ void out_port(uint16_t port, uint8_t value)
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port) : "memory");
 }
 
+void in_port_repeat(uint16_t port, uint8_t count)
+{
+    if (count == 0)
+        return;
+    uint16_t left = count;
+    asm volatile("1:\n\tinb %%dx, %%al\n\tloop 1b" : "+c"(left) : "d"(port) : "eax", "memory");
+}
+
 // Two short jumps flush the prefetch queue: the classic bus pause between
 // writes to the same peripheral.
 void io_pause() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:" : : : "memory"); }

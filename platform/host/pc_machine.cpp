@@ -299,6 +299,12 @@ void out_port(uint16_t port, uint8_t value)
 
 void io_pause() { host::advance(m().config.port_cost); }
 
+void in_port_repeat(uint16_t port, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; ++i)
+        in_port(port);
+}
+
 namespace {
 // Where the driver's interrupt entries sit in its code segment.
 constexpr uint16_t kEntryOffset[] = {0x0010, 0x0020, 0x0030};
