@@ -35,7 +35,6 @@ entry_esp:      dd 0
 entry_ss:       dw 0
 timer_esp:      dd 0
 timer_ss:       dw 0
-timer_number:   db 0
 ; What a timer routine gets as the interrupted program's registers, which
 ; it never reads.
 timer_record:   times 20 db 0
@@ -70,26 +69,13 @@ entry_stub entry_driver_call, 2
     push ax
     mov ax, cs
     mov ds, ax
-    mov al, %2
-    jmp timer_entry
-%endmacro
-
-timer_stub entry_music_timer, 0
-timer_stub entry_sample_timer, 1
-
-timer_entry:
     mov [timer_ss], ss
     mov [timer_esp], esp
-    mov [timer_number], al
-    mov ax, ds
     cmp ax, [timer_ss]
-    je .on_own_stack
+    je %%on_own_stack
     mov ss, ax
     mov esp, [free_stack_top]
-    jmp .call
-.on_own_stack:
-    movzx esp, sp
-.call:
+%%switched:
     ; The top half of EAX is the caller's; its low half is on the caller's
     ; stack.
     push eax
@@ -98,27 +84,32 @@ timer_entry:
     push es
     mov es, ax
     cld
-    movzx eax, byte [timer_number]
-    mov edx, [dos_bound_routines + eax*4]
+    mov edx, [dos_bound_routines + 4 * %2]
     xor eax, eax
     test edx, edx
-    jz .returned
+    jz %%returned
     mov eax, timer_record
     call edx
-.returned:
+%%returned:
     pop es
     pop edx
     pop ecx
+    test eax, eax
+    jnz %%chain
+    pop eax
+    mov ss, [timer_ss]
+    mov esp, [timer_esp]
+    pop ax
+    pop ds
+    iret
+%%on_own_stack:
+    movzx esp, sp
+    jmp %%switched
+%%chain:
     mov [chain_target], eax
     pop eax
     mov ss, [timer_ss]
     mov esp, [timer_esp]
-    cmp dword [chain_target], 0
-    jne .chain
-    pop ax
-    pop ds
-    iret
-.chain:
     pop ax
     pop ds
     push bp
@@ -128,6 +119,10 @@ timer_entry:
     popf
     pop bp
     jmp far [cs:chain_target]
+%endmacro
+
+timer_stub entry_music_timer, 0
+timer_stub entry_sample_timer, 1
 
 ; Offsets in the program's stack frame, from the record.
 REC_AX    equ 0
