@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "driver/services/driver_functions.h"
+#include "driver/samples/sample_functions.h"
 #include "platform/platform.h"
 
 // ---- State ------------------------------------------------------------------
@@ -35,6 +35,10 @@ struct SamplePlayback {
     // sample_timer_handler's interrupt entry as the last StartSample bound
     // it; null before the first sample.
     platform::FarPtr sample_entry;
+    // The PIT divisor the end of a sample puts back: the music's while the
+    // timer service runs, 0 (65536, the standard rate) while it is stopped.
+    // The timer service sets it whenever it starts or stops.
+    uint16_t divisor_after_sample;
 };
 
 constexpr uint16_t kInitialSampleDivisor = 170;  // 7018.7 Hz
@@ -48,6 +52,7 @@ constexpr SamplePlayback kSamplePlaybackAtLoad = {
     .sample_divisor = kInitialSampleDivisor,
     .sample_resume_vector = {0, 0},
     .sample_entry = {0, 0},
+    .divisor_after_sample = 0,
 };
 
 // Written by the timer interrupt and read between interrupts: the fields
