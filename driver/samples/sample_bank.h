@@ -28,6 +28,9 @@ extern uint16_t sample_count;
 // paragraphs, even when the length is a multiple of 16.
 constexpr uint16_t sample_block_paragraphs(uint16_t length) { return static_cast<uint16_t>(length / 16 + 1); }
 
+// Install's part of the sample bank: sample_count = 0.
+void empty_sample_table();
+
 // True when the bytes of the sample last started overlap the block of a
 // loaded sample, however its pointer reaches them.
 bool sample_plays_from_a_loaded_block();

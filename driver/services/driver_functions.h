@@ -6,12 +6,14 @@
 // them has a register form in the FunctionTable (function_table.h).
 //
 // Every function of the table is declared here or, for the samples' own,
-// in the header included below.
+// in the samples' headers included below.
 #pragma once
 
 #include <cstdint>
 
+#include "driver/samples/sample_bank.h"
 #include "driver/samples/sample_functions.h"
+#include "driver/samples/sample_playback.h"
 #include "platform/platform.h"
 
 using platform::FarPtr;

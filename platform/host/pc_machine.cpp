@@ -3,10 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/host/dos_process.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
-#include "platform/host/previous_owners.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -141,17 +139,15 @@ void reprogram_edges()
 
 }  // namespace
 
-void boot_machine(const MachineConfig& config)
+void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
-    reset_dos();
     s.pit.power_on(0);
     reprogram_edges();
-    install_previous_owners();
     opl_device().power_on();
 }
 

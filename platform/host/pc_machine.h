@@ -50,8 +50,12 @@ struct MachineConfig {
 // BIOS's and the previous owners' handlers (previous_owners.h), the PIT at
 // 65536, the 8259 idle, port 0x61 = 0x30, interrupts enabled, time 0, the
 // card present and powered on. Files and drive mappings (dos_files.h) are
-// left as they are.
+// left as they are. Defined in machine_boot.cpp, above the machine, DOS
+// and the previous owners it puts together.
 void boot_machine(const MachineConfig& config = {});
+// The machine's own part of it: the PIT, the 8259, port 0x61, the flags,
+// the clock and the card.
+void power_on_machine(const MachineConfig& config);
 
 SimTime now();
 // The game idles with interrupts enabled until time t.
