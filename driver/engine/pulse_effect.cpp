@@ -1,7 +1,7 @@
 #include "pulse_effect.h"
 
+#include "bank_layout.h"
 #include "command_routines.h"
-#include "driver/music/builtin_bank.h"
 #include "engine.h"
 #include "engine_state.h"
 #include "opl_port.h"

@@ -4,7 +4,6 @@
 #include "driver/engine/engine_state.h"
 #include "driver/engine/opl_port.h"
 #include "driver/music/builtin_bank.h"
-#include "driver/samples/samples_load_state.h"
 #include "driver/services/driver_functions.h"
 #include "driver/services/function_table.h"
 #include "driver/services/port_opl_port.h"
@@ -70,16 +69,14 @@ void release_resident_block()
     dos_release(resident.own_psp);
 }
 
-// On DOS a start loads a fresh image; where the program's statics outlive a
-// run (the host), they are put back to their values at load before the
-// copy becomes the resident one.
+// The copy that becomes the resident one starts from the program file's
+// statics (restore_load_image: on DOS they are, on the host they are put
+// back), so the chip is named again after the card test, and the bank put
+// in its place in the data space.
 void become_fresh_image()
 {
-    restore_load_state();
-    timer_service = kTimerServiceAtLoad;
-    resident = kResidentStateAtLoad;
-    restore_samples_load_state();
-    previous_mouse_vector = {0, 0};
+    restore_load_image();
+    opl_port = &port_opl_port;
     place_builtin_bank();
 }
 

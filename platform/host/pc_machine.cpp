@@ -1,12 +1,13 @@
 #include "platform/host/pc_machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "platform/host/dos_process.h"
+#include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
-#include "platform/host/previous_owners.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -141,17 +142,15 @@ void reprogram_edges()
 
 }  // namespace
 
-void boot_machine(const MachineConfig& config)
+void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
-    reset_dos();
     s.pit.power_on(0);
     reprogram_edges();
-    install_previous_owners();
     opl_device().power_on();
 }
 
@@ -172,6 +171,20 @@ void run_until(SimTime t)
 }
 
 void set_deadline(SimTime t) { m().deadline = t; }
+
+bool run_to_deadline(const std::function<void()>& body)
+{
+    Machine& s = m();
+    const size_t running = s.running.size();
+    const size_t segments = s.data_segments.size();
+    InterruptRecord* const interrupt = s.current_interrupt;
+    if (run_on_own_stack(body))
+        return true;
+    s.running.resize(running);
+    s.data_segments.resize(segments);
+    s.current_interrupt = interrupt;
+    return false;
+}
 
 Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
@@ -226,8 +239,13 @@ void enable_interrupts()
 
 void poll_pause()
 {
-    if (m().now >= m().deadline)
-        throw host::RunDeadline{};
+    if (m().now >= m().deadline) {
+        if (!host::on_own_stack()) {
+            std::fprintf(stderr, "a wait went on past the run's deadline outside host::run_to_deadline\n");
+            std::abort();
+        }
+        host::leave_own_stack();
+    }
     host::advance(m().config.poll_cost);
 }
 

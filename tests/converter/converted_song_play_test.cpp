@@ -5,6 +5,7 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
 #include "driver/engine/register_recorder.h"
+#include "driver/services/load_music_file.h"
 
 namespace converter_test {
 namespace {
@@ -26,7 +27,7 @@ protected:
         std::fill(std::begin(key_ons), std::end(key_ons), 0);
     }
 
-    ConversionReport convert_file(const Bytes& file) { return convert_music(place_file(file), builtin_bank_end()); }
+    ConversionReport convert_file(const Bytes& file) { return convert_into_output_area(place_file(file), builtin_bank_end()); }
 
     void steps(unsigned n)
     {

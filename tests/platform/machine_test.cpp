@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/host/dos_memory.h"
 #include "platform/host/dos_process.h"
 #include "platform/host/dos_program.h"
@@ -307,8 +309,30 @@ TEST_F(Machine, ProgramsTerminateOrStayResident)
 TEST_F(Machine, WaitsEndAtTheDeadline)
 {
     host::set_deadline(host::now() + kSecond / 1000);
-    EXPECT_THROW(
-        for (;;) poll_pause(), host::RunDeadline);
+    EXPECT_FALSE(host::run_to_deadline([] {
+        for (;;)
+            poll_pause();
+    }));
+    // A run that ends by itself is not stopped.
+    EXPECT_TRUE(host::run_to_deadline([] {}));
+
+    // Stopped inside placed code: the stopped routine no longer runs.
+    const FarPtr waiter{0x0000, 0x7000};
+    host::place_code(waiter, [](Registers&) {
+        for (;;)
+            poll_pause();
+        return FarPtr{};
+    });
+    platform::write_vector_table(0x60, waiter);
+    EXPECT_FALSE(host::run_to_deadline([] {
+        Registers regs{};
+        platform::software_interrupt(0x60, regs);
+    }));
+    EXPECT_TRUE(host::running_code().is_null());
+    EXPECT_EQ(host::running_data_segment(), 0);
+
+    // An exception of the routine comes out of the call.
+    EXPECT_THROW(host::run_to_deadline([] { throw std::runtime_error("x"); }), std::runtime_error);
     host::set_deadline(host::kNoDeadline);
 }
 

@@ -1,6 +1,11 @@
 // sounddrv's program entry: the command tail, the card test, a single
 // resident copy, and removal that gives everything back.
 #include "driver_fixture.h"
+#include "driver/engine/opl_port.h"
+#include "driver/music/converter/converter_state.h"
+#include "driver/samples/sample_bank.h"
+#include "driver/samples/sample_playback.h"
+#include "driver/services/port_opl_port.h"
 
 namespace driver_test {
 namespace {
@@ -173,6 +178,35 @@ TEST_F(Resident, RemovalGivesBackVectorsRateAndEveryBlock)
     EXPECT_EQ(timer_service.step_divider, kStepInterval);
     start(" /U");
     expect_as_at_boot();
+}
+
+// Each start that installs begins from the program file's statics, in
+// every driver library, whatever an earlier copy left in them; the data
+// space keeps what it holds.
+TEST_F(Resident, AnInstallStartsFromTheLoadImageOfEveryLibrary)
+{
+    install();
+    start(" /U");
+    drums.drum_level[2] = 0x11;             // engine
+    data_space_segment = 0x4321;            // engine
+    converter.current_instrument = 0x22;    // music (the converter)
+    converter.output_full = true;
+    playback.sample_divisor = 0x3333;       // samples
+    sample_table[7] = {0x4444, 5};
+    resident.caller_psp = 0x5555;           // services
+    timer_service.clock_divider = 1;
+    space_write8(0x0100, 0x66);
+    install();
+    EXPECT_EQ(drums.drum_level[2], 0);
+    EXPECT_NE(data_space_segment, 0x4321);
+    EXPECT_EQ(converter.current_instrument, 0);
+    EXPECT_FALSE(converter.output_full);
+    EXPECT_EQ(playback.sample_divisor, kInitialSampleDivisor);
+    EXPECT_EQ(sample_table[7].segment, 0);
+    EXPECT_EQ(resident.caller_psp, 0);
+    EXPECT_EQ(timer_service.clock_divider, kClockInterval);
+    EXPECT_EQ(space_read8(0x0100), 0x66);
+    EXPECT_EQ(opl_port, &port_opl_port);
 }
 
 TEST_F(Resident, RemovalAsksTheResidentCopyInOrder)

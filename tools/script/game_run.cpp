@@ -45,15 +45,15 @@ public:
             watch_register_writes([this](SimTime t, uint8_t reg, uint8_t value) { trace(t, reg, value); });
         end_ = script.end;
         set_deadline(end_);
-        try {
+        const bool ended = run_to_deadline([&] {
             for (const GameCommand& c : script.commands) {
                 run_until(c.at);
                 perform(c);
             }
             run_until(script.end);
-        } catch (const RunDeadline&) {
+        });
+        if (!ended)
             out_ << format_seconds(waiting_since_) << ' ' << waiting_what_ << " -> still waiting at END\n";
-        }
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);

@@ -1,4 +1,4 @@
-#include "driver/music/converter/output_readers.h"
+#include "driver/services/output_readers.h"
 
 #include "driver/engine/channel.h"
 #include "driver/engine/opl_port.h"
