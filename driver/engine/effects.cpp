@@ -1,5 +1,6 @@
 #include "effects.h"
 
+#include "chip/opl2_register_map.h"
 #include "accumulator.h"
 #include "engine_state.h"
 #include "voice.h"
@@ -8,8 +9,8 @@
 namespace {
 void write_frequency(const Channel& record)
 {
-    write_voice_register(engine.current_channel, 0xA0, record.freq_lo);
-    write_voice_register(engine.current_channel, 0xB0, record.freq_hi);
+    write_voice_register(engine.current_channel, opl2::kFNumberLow, record.freq_lo);
+    write_voice_register(engine.current_channel, opl2::kKeyBlock, record.freq_hi);
 }
 }  // namespace
 
@@ -47,7 +48,7 @@ void slide_tick(Channel& record)
         return;
     uint16_t f = shadow_fnumber(record);
     uint8_t block = record.freq_hi & 0x1C;
-    const uint8_t key = record.freq_hi & 0x20;
+    const uint8_t key = record.freq_hi & opl2::kKeyOn;
     f = static_cast<uint16_t>(f + record.slide_step);
     if (record.slide_step >= 0) {
         if (static_cast<int16_t>(f) >= 0x2DE) {

@@ -177,7 +177,6 @@ Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
 
 void place_code(FarPtr at, HostCode code) { m().code[at] = std::move(code); }
-void remove_code(FarPtr at) { m().code.erase(at); }
 FarPtr running_code() { return m().running.empty() ? FarPtr{} : m().running.back(); }
 uint64_t stray_calls() { return m().stray; }
 
@@ -249,8 +248,8 @@ uint8_t in_port(uint16_t port)
     case pc::kSystemControlPort:
         value = s.port61;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         value = s.card_present ? host::opl_device().read_port(s.now, port) : 0xFF;
         break;
     default:
@@ -286,8 +285,8 @@ void out_port(uint16_t port, uint8_t value)
     case pc::kSystemControlPort:
         s.port61 = value;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         if (s.card_present)
             host::opl_device().write_port(s.now, port, value);
         break;

@@ -37,7 +37,7 @@ void RecordingCard::start(Timer& timer, int which, SimTime t)
 void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
 {
     update_timers(t);
-    if (port == kOplIndexPort) {
+    if (port == opl2::kIndexPort) {
         selected_ = value;
         return;
     }
@@ -59,7 +59,7 @@ void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
 
 uint8_t RecordingCard::read_port(SimTime t, uint16_t port)
 {
-    if (port != kOplIndexPort)
+    if (port != opl2::kIndexPort)
         return 0xFF;
     update_timers(t);
     uint8_t status = 0x06;

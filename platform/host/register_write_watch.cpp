@@ -17,9 +17,9 @@ void watch_register_writes(RegisterWriteSink sink)
     set_port_observer([sink = std::move(sink), selected](const PortAccess& a) {
         if (!a.write || !card_present())
             return;
-        if (a.port == kOplIndexPort)
+        if (a.port == opl2::kIndexPort)
             *selected = a.value;
-        else if (a.port == kOplDataPort)
+        else if (a.port == opl2::kDataPort)
             sink(a.time, *selected, a.value);
     });
 }

@@ -87,7 +87,7 @@ TEST_F(EngineTest, DepthBits)
 {
     const Writes w = play(9, {cmd(op::DEEP_TREMOLO), 1, cmd(op::DEEP_VIBRATO), 3, cmd(op::DEEP_TREMOLO), 0,
                               cmd(op::HOLD), 1});
-    EXPECT_EQ(w, (Writes{{0xBD, 0x80}, {0xBD, 0xC0}, {0xBD, 0x40}}));
+    EXPECT_EQ(w, (Writes{{opl2::kRhythmRegister, 0x80}, {opl2::kRhythmRegister, 0xC0}, {opl2::kRhythmRegister, 0x40}}));
     EXPECT_EQ(engine.depth_bits, 0x40);
 }
 

@@ -13,11 +13,11 @@ void EmulatedCard::note_time(host::SimTime t)
 void EmulatedCard::write_port(host::SimTime t, uint16_t port, uint8_t value)
 {
     note_time(t);
-    if (port == host::kOplIndexPort) {
+    if (port == opl2::kIndexPort) {
         selected_ = value;
         return;
     }
-    if (port != host::kOplDataPort)
+    if (port != opl2::kDataPort)
         return;
     timeline_.write(t, selected_, value);
     capture_.writes.push_back({t, selected_, value});
@@ -27,7 +27,7 @@ uint8_t EmulatedCard::read_port(host::SimTime t, uint16_t port)
 {
     note_time(t);
     // The data port reads as an empty bus.
-    if (port != host::kOplIndexPort)
+    if (port != opl2::kIndexPort)
         return 0xFF;
     return timeline_.read_status(t);
 }
