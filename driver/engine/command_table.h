@@ -12,6 +12,7 @@
 
 #include "channel.h"
 #include "data_space.h"
+#include "opcodes.h"
 
 enum class Outcome : uint8_t {
     continue_read,     // the next event is read at once, in the same step
@@ -39,7 +40,6 @@ struct Command {
     uint8_t length;    // total bytes, opcode byte included
 };
 
-constexpr unsigned kOpcodeCount = 128;
 extern const std::array<Command, kOpcodeCount> command_table;
 
 // A timed command (REST, HOLD, REKEY, TIE_NOTE) ends the read when its
