@@ -189,6 +189,7 @@ TEST_F(ConvertedSongPlay, NextConversionStopsTheChannelsThatPlayTheOldOutput)
     chip.clear();
     const ConversionReport report = convert_file(build({}));
     EXPECT_EQ(report.channels_stopped, 3);
+    ASSERT_FALSE(chip.overflowed());  // the log below is whole
     for (uint8_t c = 1; c <= 3; ++c) {
         EXPECT_EQ(channel_table[c].ticks_left, 0) << int(c);
         EXPECT_EQ(channel_table[c].stream_pos, 0) << int(c);
