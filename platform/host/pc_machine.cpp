@@ -7,6 +7,7 @@
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
 #include "platform/host/previous_owners.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -152,6 +153,7 @@ void boot_machine(const MachineConfig& config)
     s.pit.power_on(0);
     reprogram_edges();
     install_previous_owners();
+    clear_register_writes();
     opl_device().power_on();
 }
 
@@ -287,8 +289,10 @@ void out_port(uint16_t port, uint8_t value)
         break;
     case opl2::kIndexPort:
     case opl2::kDataPort:
-        if (s.card_present)
+        if (s.card_present) {
+            host::record_register_port_write(s.now, port, value);
             host::opl_device().write_port(s.now, port, value);
+        }
         break;
     default:
         break;

@@ -41,7 +41,6 @@ void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
         selected_ = value;
         return;
     }
-    writes_.push_back({t, selected_, value});
     if (selected_ == kTimerControl && (value & 0x80)) {
         timers_[0].flag = timers_[1].flag = false;
         return;  // the flag reset leaves the masks and the timers alone

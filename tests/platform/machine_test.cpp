@@ -10,6 +10,7 @@
 #include "platform/host/pit.h"
 #include "platform/host/previous_owners.h"
 #include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/platform.h"
 
 using namespace platform;
@@ -255,9 +256,9 @@ TEST_F(Machine, RecordingCardAnswersTheTimerTestAndCanBeAbsent)
     EXPECT_EQ(second & 0xE0, 0xC0);
     EXPECT_EQ(in_port(0x388) & 0xE0, 0x00);  // flags reset
     EXPECT_EQ(host::recording_card().reg(0x02), 0xFF);
-    ASSERT_GE(host::recording_card().writes().size(), 6u);
-    EXPECT_EQ(host::recording_card().writes()[0].reg, 0x04);
-    EXPECT_EQ(host::recording_card().writes()[0].value, 0x60);
+    ASSERT_GE(host::register_writes().size(), 6u);
+    EXPECT_EQ(host::register_writes()[0].reg, 0x04);
+    EXPECT_EQ(host::register_writes()[0].value, 0x60);
 
     // Timer 1 masked: no flag at the overflow.
     write_reg(0x04, 0x41);

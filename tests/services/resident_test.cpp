@@ -1,6 +1,7 @@
 // sounddrv's program entry: the command tail, the card test, a single
 // resident copy, and removal that gives everything back.
 #include "driver_fixture.h"
+#include "platform/host/register_write_watch.h"
 
 namespace driver_test {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.resident, c.installs);
         EXPECT_EQ(driver_answers(), c.installs);
-        EXPECT_EQ(!host::recording_card().writes().empty(), c.tests_card && c.card);
+        EXPECT_EQ(!host::register_writes().empty(), c.tests_card && c.card);
         if (!c.installs) {
             EXPECT_EQ(host::arena().blocks(), before);
             EXPECT_EQ(platform::dos_get_vector(0x08), host::kBiosClockAddress);
@@ -82,7 +83,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
 TEST_F(Resident, CardTestWritesTheTimerSequenceAndReadsTheFlagsMasked)
 {
     install();
-    const std::vector<host::TimedRegisterWrite>& w = host::recording_card().writes();
+    const std::vector<opl2::TimedRegisterWrite>& w = host::register_writes();
     const std::pair<uint8_t, uint8_t> sequence[] = {{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF},
                                                     {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}};
     ASSERT_GT(w.size(), std::size(sequence));
