@@ -25,6 +25,16 @@ constexpr uint8_t kVoiceCount = 9;
 inline constexpr uint8_t kOperatorOffset[kVoiceCount] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 constexpr uint8_t kCarrierOffset = 3;
 
+// Operator register `base` of voice v's modulator or carrier.
+constexpr uint8_t modulator_register(uint8_t base, uint8_t voice)
+{
+    return static_cast<uint8_t>(base + kOperatorOffset[voice]);
+}
+constexpr uint8_t carrier_register(uint8_t base, uint8_t voice)
+{
+    return static_cast<uint8_t>(base + kOperatorOffset[voice] + kCarrierOffset);
+}
+
 // Registers of the whole chip.
 constexpr uint8_t kTestRegister = 0x01;   // bit 5: waveform select enable
 constexpr uint8_t kTimer1Count = 0x02;    // start value, 80 us steps up to 256

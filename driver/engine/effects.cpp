@@ -47,19 +47,19 @@ void slide_tick(Channel& record)
     if (!accumulate(record.slide_phase, record.slide_rate))
         return;
     uint16_t f = shadow_fnumber(record);
-    uint8_t block = record.freq_hi & 0x1C;
+    uint8_t block = record.freq_hi & opl2::kBlockField;
     const uint8_t key = record.freq_hi & opl2::kKeyOn;
     f = static_cast<uint16_t>(f + record.slide_step);
     if (record.slide_step >= 0) {
         if (static_cast<int16_t>(f) >= 0x2DE) {
             f = static_cast<uint16_t>(f >> 1);
-            block = static_cast<uint8_t>((block + 4) & 0x1C);
+            block = static_cast<uint8_t>((block + opl2::kBlockStep) & opl2::kBlockField);
         }
     } else if (static_cast<int16_t>(f) <= 0x184) {
         f = static_cast<uint16_t>(f << 1);
-        block = static_cast<uint8_t>((block - 4) & 0x1C);
+        block = static_cast<uint8_t>((block - opl2::kBlockStep) & opl2::kBlockField);
     }
-    f &= 0x3FF;
+    f &= opl2::kFNumberField;
     record.freq_lo = static_cast<uint8_t>(f);
     record.freq_hi = static_cast<uint8_t>((f >> 8) | block | key);
     write_frequency(record);

@@ -14,11 +14,9 @@ namespace {
 // Hi-hat and snare are voice 7's operators, tom-tom and top cymbal voice
 // 8's, the bass drum is voice 6's carrier.
 constexpr uint8_t kDrumLevelRegister[kDrumCount] = {
-    opl2::kLevel + opl2::kOperatorOffset[7],
-    opl2::kLevel + opl2::kOperatorOffset[8] + opl2::kCarrierOffset,
-    opl2::kLevel + opl2::kOperatorOffset[8],
-    opl2::kLevel + opl2::kOperatorOffset[7] + opl2::kCarrierOffset,
-    opl2::kLevel + opl2::kOperatorOffset[6] + opl2::kCarrierOffset,
+    opl2::modulator_register(opl2::kLevel, 7), opl2::carrier_register(opl2::kLevel, 8),
+    opl2::modulator_register(opl2::kLevel, 8), opl2::carrier_register(opl2::kLevel, 7),
+    opl2::carrier_register(opl2::kLevel, 6),
 };
 
 // Loads instrument n onto a rhythm voice. The voice is named by

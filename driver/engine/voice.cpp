@@ -24,7 +24,7 @@ uint8_t instrument_byte(Position instrument, InstrumentByte which)
 // and the instrument's key-scale bits passed through.
 uint8_t level_value(uint8_t instrument_level, uint8_t offsets, uint8_t velocity_shift, uint8_t velocity)
 {
-    uint8_t s = static_cast<uint8_t>((instrument_level & 0x3F) + offsets);
+    uint8_t s = static_cast<uint8_t>((instrument_level & opl2::kTotalLevelField) + offsets);
     if (velocity_shift != 0 && velocity_shift < 15) {
         // High byte of the 16-bit product velocity * 2^(shift + 1).
         const uint16_t product = static_cast<uint16_t>(velocity << (velocity_shift + 1));
@@ -33,8 +33,8 @@ uint8_t level_value(uint8_t instrument_level, uint8_t offsets, uint8_t velocity_
     if (s >= 0x80)
         s = 0;
     else if (s >= 0x40)
-        s = 0x3F;
-    return static_cast<uint8_t>(s | (instrument_level & 0xC0));
+        s = opl2::kTotalLevelSilent;
+    return static_cast<uint8_t>(s | (instrument_level & opl2::kKeyScaleLevelField));
 }
 
 uint8_t attenuation_offsets(const Channel& record)

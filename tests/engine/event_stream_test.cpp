@@ -21,7 +21,7 @@ TEST_F(EngineTest, HalfTempoReadsNextEventFourStepsLaterAndRunsEffectsEveryStep)
         chip.clear();
         sequencer_step();
         EXPECT_EQ(ch(1).note, step < 4 ? 0x44 : 0x45) << step;
-        EXPECT_FALSE(values_of(0x41).empty()) << "table effect in step " << step;
+        EXPECT_FALSE(values_of(opl2::modulator_register(opl2::kLevel, 1)).empty()) << "table effect in step " << step;
     }
 }
 
@@ -50,7 +50,7 @@ TEST_F(EngineTest, KeyOffPoints)
         for (int tick = 1; tick < 16; ++tick) {
             chip.clear();
             sequencer_step();
-            if (values_of(0xB3) == std::vector<uint8_t>{0x11}) {
+            if (values_of(opl2::kKeyBlock + 3) == std::vector<uint8_t>{0x11}) {
                 ++key_offs;
                 tick_of_key_off = tick;
             }
@@ -76,8 +76,8 @@ TEST_F(EngineTest, VelocityByteWhileAShiftIsSet)
     EXPECT_EQ(ch(0).note, 0x46);
     EXPECT_EQ(ch(0).ticks_left, 5);
     // After the velocity note both levels are written, the modulator although FM.
-    EXPECT_EQ(values_of(0x43).size(), 1u);
-    EXPECT_EQ(values_of(0x40), std::vector<uint8_t>{0});
+    EXPECT_EQ(values_of(opl2::carrier_register(opl2::kLevel, 0)).size(), 1u);
+    EXPECT_EQ(values_of(opl2::modulator_register(opl2::kLevel, 0)), std::vector<uint8_t>{0});
 }
 
 TEST_F(EngineTest, StoppedChannelIsIdleAndRunsNoEffects)
@@ -169,7 +169,7 @@ TEST_F(EngineTest, ReadGuardLetsLegitimateChainsThrough)
     request(1);
     EXPECT_EQ(ch(2).note, 0x45);
     EXPECT_EQ(ch(2).ticks_left, 9);
-    EXPECT_EQ(values_of(0xA2).size(), 201u);
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 201u);
 }
 
 }  // namespace

@@ -41,6 +41,6 @@ uint8_t stop_output_readers(Position begin)
     // A playing sample writes only the data port: give it register 0x40
     // (voice 0's modulator level) back on the index port.
     if (sampling && stopped != 0)
-        write_index(opl2::kLevel + opl2::kOperatorOffset[0]);
+        write_index(opl2::modulator_register(opl2::kLevel, 0));
     return stopped;
 }
