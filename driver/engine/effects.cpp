@@ -1,7 +1,7 @@
 #include "effects.h"
 
-#include "chip/opl2_register_map.h"
 #include "accumulator.h"
+#include "chip/opl2_register_map.h"
 #include "engine_state.h"
 #include "voice.h"
 #include "voice_registers.h"
