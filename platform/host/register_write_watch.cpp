@@ -28,9 +28,10 @@ void record_register_port_write(SimTime t, uint16_t port, uint8_t value)
         r.selected = value;
         return;
     }
-    r.writes.push_back({t, r.selected, value});
+    const opl2::TimedRegisterWrite write{t, r.selected, value};
+    r.writes.push_back(write);
     if (r.sink)
-        r.sink(t, r.selected, value);
+        r.sink(write);
 }
 
 void clear_register_writes()

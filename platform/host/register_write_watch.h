@@ -21,7 +21,7 @@ namespace host {
 // Every write since the machine was booted, in order.
 const std::vector<opl2::TimedRegisterWrite>& register_writes();
 
-using RegisterWriteSink = std::function<void(SimTime t, uint8_t reg, uint8_t value)>;
+using RegisterWriteSink = std::function<void(const opl2::TimedRegisterWrite&)>;
 
 // Each write as it is recorded; an empty sink ends the watch. The watch
 // outlives a boot.
