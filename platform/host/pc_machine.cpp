@@ -8,6 +8,7 @@
 #include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -151,6 +152,7 @@ void power_on_machine(const MachineConfig& config)
     s.observer = observer;
     s.pit.power_on(0);
     reprogram_edges();
+    clear_register_writes();
     opl_device().power_on();
 }
 
@@ -190,7 +192,6 @@ Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
 
 void place_code(FarPtr at, HostCode code) { m().code[at] = std::move(code); }
-void remove_code(FarPtr at) { m().code.erase(at); }
 FarPtr running_code() { return m().running.empty() ? FarPtr{} : m().running.back(); }
 uint64_t stray_calls() { return m().stray; }
 
@@ -267,8 +268,8 @@ uint8_t in_port(uint16_t port)
     case pc::kSystemControlPort:
         value = s.port61;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         value = s.card_present ? host::opl_device().read_port(s.now, port) : 0xFF;
         break;
     default:
@@ -304,10 +305,12 @@ void out_port(uint16_t port, uint8_t value)
     case pc::kSystemControlPort:
         s.port61 = value;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
-        if (s.card_present)
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
+        if (s.card_present) {
+            host::record_register_port_write(s.now, port, value);
             host::opl_device().write_port(s.now, port, value);
+        }
         break;
     default:
         break;

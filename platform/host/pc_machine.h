@@ -82,7 +82,6 @@ uint16_t flags();
 
 // Code at far addresses.
 void place_code(FarPtr at, HostCode code);
-void remove_code(FarPtr at);
 // The far address of the routine running now (null outside placed code).
 FarPtr running_code();
 uint64_t stray_calls();

@@ -42,7 +42,7 @@ public:
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
-            watch_register_writes([this](SimTime t, uint8_t reg, uint8_t value) { trace(t, reg, value); });
+            watch_register_writes([this](const opl2::TimedRegisterWrite& w) { trace(w.time, w.reg, w.value); });
         end_ = script.end;
         set_deadline(end_);
         const bool ended = run_to_deadline([&] {
