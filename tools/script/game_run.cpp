@@ -1,7 +1,9 @@
 #include "tools/script/game_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "driver/engine/data_space.h"
 #include "driver/services/resident.h"
 #include "platform/host/dos_files.h"
 #include "platform/host/dos_memory.h"
@@ -10,6 +12,7 @@
 #include "platform/host/pc_machine.h"
 #include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
+#include "tools/script/machine_view.h"
 
 namespace host {
 namespace {
@@ -33,7 +36,7 @@ constexpr RegisterName kReported[] = {{"bx", &Registers::bx}, {"cx", &Registers:
 
 class GameRun {
 public:
-    GameRun(const GameRunOptions& options, std::ostream& out) : options_(options), out_(out) {}
+    GameRun(const GameRunOptions& options, std::ostream& out) : options_(options), out_(out), view_(out) {}
 
     void run(const GameScript& script)
     {
@@ -43,6 +46,8 @@ public:
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
             watch_register_writes([this](SimTime t, uint8_t reg, uint8_t value) { trace(t, reg, value); });
+        if (options_.machine)
+            view_.start();
         end_ = script.end;
         set_deadline(end_);
         try {
@@ -54,6 +59,7 @@ public:
         } catch (const RunDeadline&) {
             out_ << format_seconds(waiting_since_) << ' ' << waiting_what_ << " -> still waiting at END\n";
         }
+        view_.finish(now());
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);
@@ -82,6 +88,12 @@ private:
             break;
         case GameCommand::Kind::int33:
             int33(c, start);
+            break;
+        case GameCommand::Kind::show_memory:
+            view_.show_memory(start);
+            break;
+        case GameCommand::Kind::poke:
+            std::copy(c.data.begin(), c.data.end(), data_space + c.position);
             break;
         }
     }
@@ -133,6 +145,7 @@ private:
     SimTime end_ = 0;
     SimTime waiting_since_ = 0;
     std::string waiting_what_;
+    MachineView view_;
 };
 
 }  // namespace

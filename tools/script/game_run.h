@@ -10,6 +10,9 @@
 //                                       "done at T2"
 //   T RR VV                             with trace: every data write the card
 //                                       receives, RR the selected register
+//   machine lines (machine_view.h)      with machine: vectors, PIT divisors
+//                                       and counts per second; "show memory"
+//                                       lists the memory blocks in any case
 // T of an exec or int 33h line is the time the command began (later than
 // the script's time when an earlier command was still running then); the
 // line follows the register writes made during the command.
@@ -26,6 +29,7 @@ namespace host {
 
 struct GameRunOptions {
     bool trace = false;
+    bool machine = false;  // the machine view's lines
     OplDevice* card = nullptr;  // nullptr: the built-in recording card
 };
 
