@@ -41,7 +41,8 @@ void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
         selected_ = value;
         return;
     }
-    writes_.push_back({t, selected_, value});
+    if (keep_writes_)
+        writes_.push_back({t, selected_, value});
     if (selected_ == kTimerControl && (value & 0x80)) {
         timers_[0].flag = timers_[1].flag = false;
         return;  // the flag reset leaves the masks and the timers alone
@@ -71,6 +72,13 @@ uint8_t RecordingCard::read_port(SimTime t, uint16_t port)
 }
 
 void RecordingCard::power_on() { *this = RecordingCard{}; }
+
+void RecordingCard::keep_writes(bool on)
+{
+    keep_writes_ = on;
+    if (!on)
+        std::vector<TimedRegisterWrite>().swap(writes_);
+}
 
 RecordingCard& recording_card()
 {

@@ -36,6 +36,9 @@ public:
 
     uint8_t reg(uint8_t index) const { return regs_[index]; }
     const std::vector<TimedRegisterWrite>& writes() const { return writes_; }
+    // On from power-on; off, the card keeps no log (a long run's memory
+    // then stays flat) and the log is emptied.
+    void keep_writes(bool on);
 
 private:
     struct Timer {
@@ -51,6 +54,7 @@ private:
     uint8_t selected_ = 0;
     Timer timers_[2];
     std::vector<TimedRegisterWrite> writes_;
+    bool keep_writes_ = true;
 };
 
 RecordingCard& recording_card();

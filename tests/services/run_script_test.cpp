@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "tools/script/game_script.h"
 #include "driver/music/builtin_bank.h"
 #include "platform/host/previous_owners.h"
+#include "platform/host/recording_card.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +101,30 @@ TEST(GameScript, CommandsTimesTailsAndRegisters)
     EXPECT_EQ(s.end, 3 * host::kMasterHz);
     EXPECT_EQ(host::format_seconds(s.commands[3].at), "1.500000");
     fs::remove_all(dir);
+}
+
+TEST(GameRun, TimesPrintToTheMicrosecondPastSixtyDays)
+{
+    const host::SimTime day = 86400 * host::kMasterHz;
+    EXPECT_EQ(host::format_seconds(0), "0.000000");
+    EXPECT_EQ(host::format_seconds(host::kMasterHz - 1), "1.000000");  // rounds up into the next second
+    EXPECT_EQ(host::format_seconds(60 * day + host::kMasterHz / 2), "5184000.500000");
+    EXPECT_EQ(host::format_seconds(999999999 * host::kMasterHz + host::kMasterHz / 4), "999999999.250000");
+}
+
+TEST(GameRun, KeepsNoLogOfTheCardsWrites)
+{
+    // A long run's memory stays flat: the built-in card's log of every data
+    // write is off for the run.
+    std::istringstream in("at 0 exec sounddrv\nat 0.1 int33 C002 cx=1\nuntil 2\n");
+    host::GameScript s;
+    host::ScriptError e;
+    ASSERT_TRUE(host::parse_game_script(in, "", s, e)) << e.message;
+    std::ostringstream out;
+    host::run_game_script(s, {.trace = true}, out);
+    const std::string text = out.str();
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_TRUE(host::recording_card().writes().empty());
 }
 
 TEST(GameRun, AFileNameIsWhereDsDxPoints)

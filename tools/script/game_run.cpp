@@ -10,6 +10,7 @@
 #include "platform/host/dos_process.h"
 #include "platform/host/dos_program.h"
 #include "platform/host/pc_machine.h"
+#include "platform/host/recording_card.h"
 #include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "tools/script/machine_view.h"
@@ -42,6 +43,9 @@ public:
     {
         set_opl_device(options_.card);
         boot_machine();
+        // Nothing reads the built-in card's log here: without it a long
+        // run's memory stays flat.
+        recording_card().keep_writes(false);
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
@@ -63,6 +67,7 @@ public:
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);
+        recording_card().keep_writes(true);
     }
 
 private:
@@ -152,10 +157,17 @@ private:
 
 std::string format_seconds(SimTime t)
 {
-    const uint64_t micro = (t * 1000000 + kMasterHz / 2) / kMasterHz;
+    // Whole seconds apart from the fraction: t * 1,000,000 would overflow
+    // after 59.6 simulated days.
+    uint64_t whole = t / kMasterHz;
+    uint64_t micro = (t % kMasterHz * 1000000 + kMasterHz / 2) / kMasterHz;
+    if (micro == 1000000) {
+        ++whole;
+        micro = 0;
+    }
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%llu.%06llu", static_cast<unsigned long long>(micro / 1000000),
-                  static_cast<unsigned long long>(micro % 1000000));
+    std::snprintf(buf, sizeof buf, "%llu.%06llu", static_cast<unsigned long long>(whole),
+                  static_cast<unsigned long long>(micro));
     return buf;
 }
 
