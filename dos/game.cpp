@@ -582,12 +582,6 @@ constexpr FarPtr kTickCount{0xF2, 0x40};
 constexpr uint16_t kWaiting = 0x7E57;
 constexpr uint16_t kTicksBeforeSong = 18;
 
-void far_write16(FarPtr p, uint16_t value)
-{
-    far_write8(p, static_cast<uint8_t>(value));
-    far_write8(FarPtr{static_cast<uint16_t>(p.offset + 1), p.segment}, static_cast<uint8_t>(value >> 8));
-}
-
 FarPtr previous_tick_hook;
 
 FarPtr call_driver_on_tick(Registers&)
