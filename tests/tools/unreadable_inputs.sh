@@ -26,7 +26,7 @@ for input in "$scratch/dir" "$scratch/missing"; do
   check 2 render --script "$input" -o "$scratch/result.wav"
   check 2 mkmusic "$input" -o "$scratch/result"
   check 2 trace --load "0x100=$input" --steps 1 --dump-space "$scratch/result"
-  check 1 asm "$input" -o "$scratch/result"
+  check 2 asm "$input" -o "$scratch/result"
 done
 [ "$failures" -eq 0 ] && echo "all inputs refused cleanly"
 exit "$failures"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
 #include "tools/render/capture.h"
 #include "tools/render/chip_timeline.h"
 #include "tools/render/machine_render.h"
@@ -31,9 +32,13 @@ struct RenderSource {
 
 constexpr double kTextLogTailSeconds = 1.0;
 
-// If args[i] is a source option, takes it (and its value) and returns true;
-// on a bad value returns true with `error` set.
-bool take_source_option(const std::vector<std::string>& args, size_t& i, RenderSource& source, std::string& error);
+// The longest render: a day, for --seconds and for every length an input
+// names (a capture's, a script's end).
+constexpr double kMaxSeconds = 24 * 3600;
+
+// Declares the source options (--song, --music-file, --script, --from,
+// --seconds), stored into `source` as they are parsed.
+void add_source_options(tools::CommandLine& command_line, RenderSource& source);
 
 // Checks the combination: exactly one of a capture or the PC.
 bool check_source(const RenderSource& source, std::string& error);

@@ -1,8 +1,10 @@
 // sdtool: the host's workbench for the driver. Traces, runs, renders and
 // plays the driver inside a simulated PC; assembles, disassembles and
 // lists Sequences; converts music files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "commands.h"
 
@@ -25,6 +27,23 @@ const Subcommand kSubcommands[] = {
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
 };
 
+// Runs a subcommand and makes sure that what it printed reached stdout.
+int run_checked(const Subcommand& command, const Args& args)
+{
+    int code;
+    try {
+        code = command.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "sdtool %s: out of memory\n", command.name);
+        return 2;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "sdtool %s: cannot write to standard output: %s\n", command.name, std::strerror(errno));
+        return code == 0 ? 1 : code;
+    }
+    return code;
+}
+
 int usage(FILE* out)
 {
     std::fprintf(out, "usage: sdtool COMMAND [ARGS...]\n\ncommands:\n");
@@ -42,7 +61,7 @@ int main(int argc, char** argv)
         return usage(stdout);
     for (const auto& s : kSubcommands) {
         if (std::strcmp(argv[1], s.name) == 0)
-            return s.run(Args(argv + 2, argv + argc));
+            return run_checked(s, Args(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "sdtool: unknown command '%s'\n", argv[1]);
     return usage(stderr);
