@@ -30,12 +30,6 @@ std::string lower_extension(const std::string& path)
 
 }  // namespace
 
-bool is_sound_file_name(const std::string& path)
-{
-    const std::string ext = lower_extension(path);
-    return ext == "wav" || ext == "flac";
-}
-
 struct SoundFileWriter::State {
     SoundFileOptions options;
     std::string path, temp;

@@ -44,7 +44,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Whether a path names a sound file this writer makes (.wav, .flac).
-bool is_sound_file_name(const std::string& path);
-
 }  // namespace render
