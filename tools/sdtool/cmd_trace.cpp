@@ -28,10 +28,10 @@
 #include "driver/music/builtin_bank.h"
 #include "engine_json.h"
 #include "platform/host/register_write_watch.h"
-#include "platform/host/script/installed_driver.h"
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 #include "tools/common/number_text.h"
+#include "tools/script/installed_driver.h"
 
 namespace {
 
