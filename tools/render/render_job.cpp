@@ -51,6 +51,23 @@ bool check_source(const RenderSource& source, std::string& error)
     return true;
 }
 
+namespace {
+
+bool length_accepted(const RenderSource& source, double seconds, std::string& error)
+{
+    char text[200];
+    if (seconds > kMaxSeconds)
+        std::snprintf(text, sizeof text, "the render would last %.3f s, more than a day (%.0f s)", seconds, kMaxSeconds);
+    else if (source.longest_seconds > 0 && seconds > source.longest_seconds)
+        std::snprintf(text, sizeof text, "the render would last %.3f s; %s", seconds, source.longest_reason.c_str());
+    else
+        return true;
+    error = text;
+    return false;
+}
+
+}  // namespace
+
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
                 RenderResult& result, std::string& error)
 {
@@ -63,6 +80,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
             capture.end = scale_rounded(uint64_t(source.seconds * 1e6 + 0.5), kTicksPerSecond, 1000000);
         else if (format == CaptureFormat::text_log)
             capture.end += uint64_t(kTextLogTailSeconds * kTicksPerSecond);
+        if (!length_accepted(source, double(capture.end) / kTicksPerSecond, error))
+            return false;
         // Writes after the end are not heard.
         while (!capture.writes.empty() && capture.writes.back().time > capture.end)
             capture.writes.pop_back();
@@ -79,7 +98,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
         return true;
     }
     host::GameScript script;
-    if (!build_render_script(source.machine, script, error))
+    if (!build_render_script(source.machine, script, error) ||
+        !length_accepted(source, host::to_seconds(script.end), error))
         return false;
     EmulatedCard card(sink);
     if (progress)

@@ -28,13 +28,16 @@ struct RenderSource {
     MachineRenderOptions machine;
     std::string from;
     double seconds = 0;
+    // What the output holds at most, and the reason, for the refusal.
+    double longest_seconds = 0;
+    std::string longest_reason;
 };
 
 constexpr double kTextLogTailSeconds = 1.0;
 
 // The longest render: a day, for --seconds and for every length an input
 // names (a capture's, a script's end).
-constexpr double kMaxSeconds = 24 * 3600;
+constexpr double kMaxSeconds = host::to_seconds(host::kLongestScript);
 
 // Declares the source options (--song, --music-file, --script, --from,
 // --seconds), stored into `source` as they are parsed.
@@ -48,7 +51,8 @@ struct RenderResult {
     uint64_t samples = 0;
 };
 
-// Runs the source into `sink`; `progress` (may be empty) receives the
+// Runs the source into `sink`; refuses, before it starts, a render longer
+// than kMaxSeconds or than source.longest_seconds (when set); `progress` (may be empty) receives the
 // fraction done now and then.
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
                 RenderResult& result, std::string& error);

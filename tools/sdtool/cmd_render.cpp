@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
+#include "tools/common/output_file.h"
 #include "tools/render/dro_format.h"
 #include "tools/render/render_job.h"
 #include "tools/render/sound_file.h"
@@ -41,9 +42,24 @@ int cmd_render(const Args& args)
     if ((sound.raw || sound.rate) && out_path.empty())
         return fail("--raw and --rate describe the sound file of -o", 2);
 
+    const struct {
+        const std::string& path;
+        std::vector<uint8_t> (*make)(const render::Capture&);
+    } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
+    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path}) {
+        if (!path->empty() && !tools::check_output(*path, error))
+            return fail(error, 1);
+    }
     render::SoundFileWriter writer;
     if (!out_path.empty() && !writer.open(out_path, sound, error))
-        return fail(error, 2);
+        return fail(error, error.rfind("cannot write", 0) == 0 ? 1 : 2);
+    if (!out_path.empty() && writer.longest_seconds() < render::kMaxSeconds) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "a WAV file holds at most %.0f s at %.0f Hz (write .flac instead)",
+                      writer.longest_seconds(), sound.rate ? double(sound.rate) : opl2::kSampleRate);
+        source.longest_seconds = writer.longest_seconds();
+        source.longest_reason = reason;
+    }
     render::RenderResult result;
     {
         render::ProgressBar bar("render");
@@ -53,10 +69,6 @@ int cmd_render(const Args& args)
     }
     if (!out_path.empty() && !writer.finish(error))
         return fail(error, 1);
-    const struct {
-        const std::string& path;
-        std::vector<uint8_t> (*make)(const render::Capture&);
-    } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
     for (const auto& c : captures) {
         if (!c.path.empty() && !tools::write_file_atomically(c.path, c.make(result.capture), error))
             return fail(error, 1);
