@@ -15,6 +15,7 @@
 // as two lowercase hex digits); with --state one line of JSON after the
 // last step. --dump-space writes the 65,536-byte data space as it stands
 // before step 0. Numbers are decimal, or hex with 0x.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -141,14 +142,14 @@ int cmd_trace(const Args& args)
     if (!host::boot_with_driver_installed())
         return cl.fail("sounddrv did not install on the simulated PC");
     for (const auto& load : o.loads)
-        std::memcpy(data_space + load.pos, load.bytes.data(), load.bytes.size());
+        std::copy(load.bytes.begin(), load.bytes.end(), data_space + load.pos);
     if (o.song_table_given->count())
         engine.song_table = o.song_table;
     if (!o.dump_path.empty()) {
         std::string message;
         const std::string space(reinterpret_cast<const char*>(data_space), sizeof data_space);
         if (!tools::write_file_atomically(o.dump_path, space, message))
-            return cl.fail(message);
+            return cl.fail(message, 1);
     }
 
     LinePrinter printer;
@@ -164,10 +165,5 @@ int cmd_trace(const Args& args)
     printer.flush();
     if (o.state)
         std::printf("%s\n", engine_state_json().c_str());
-    std::fflush(stdout);
-    if (std::ferror(stdout)) {
-        std::fprintf(stderr, "sdtool trace: cannot write the output\n");
-        return 1;
-    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "commands.h"
 
@@ -44,25 +45,30 @@ int run_checked(const Subcommand& command, const Args& args)
     return code;
 }
 
-int usage(FILE* out)
+int help()
 {
-    std::fprintf(out, "usage: sdtool COMMAND [ARGS...]\n\ncommands:\n");
+    std::printf("usage: sdtool COMMAND [ARGS...]   (sdtool COMMAND --help for its options)\n\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
-    return out == stdout ? 0 : 2;
+        std::printf("  %-8s %s\n", s.name, s.summary);
+    return 0;
+}
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "sdtool: %s; usage: sdtool COMMAND [ARGS...] (see sdtool --help)\n", message.c_str());
+    return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return usage(stderr);
+        return usage_error("no command given");
     if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help"))
-        return usage(stdout);
+        return help();
     for (const auto& s : kSubcommands) {
         if (std::strcmp(argv[1], s.name) == 0)
             return run_checked(s, Args(argv + 2, argv + argc));
     }
-    std::fprintf(stderr, "sdtool: unknown command '%s'\n", argv[1]);
-    return usage(stderr);
+    return usage_error(std::string("unknown command '") + argv[1] + "'");
 }
