@@ -78,6 +78,8 @@ MusicAnalysis analyze_capture(const Capture& capture, const AnalysisOptions& opt
     }
     std::sort(a.clashes.begin(), a.clashes.end(), [](const Clash& p, const Clash& q) { return p.start < q.start; });
     a.levels = measure_part_levels(capture, a.music, a.first_note, a.window_end);
+    a.mix_dbfs = part_power_db(capture, kWholeMix, a.first_note,
+                               std::vector<bool>(size_t((a.window_end - a.first_note) / kLevelBlockSeconds), true));
     return a;
 }
 
@@ -107,6 +109,7 @@ std::string analysis_report(const MusicAnalysis& a, bool list_notes)
     r += "analysed " + format("%.3f", a.first_note) + " to " + format("%.3f s", a.window_end) + "; beat " +
          format("%.3f s", a.beat) + "\n\n";
 
+    r += "whole piece " + format("%.1f dBFS", a.mix_dbfs) + " (A-weighted power over the analysed time)\n";
     r += "levels (A-weighted power while the part sounds, dB; relative to the loudest):\n";
     for (const PartLevel& l : a.levels)
         r += "  " + part_name(l.part) + std::string(10 - part_name(l.part).size(), ' ') + format("%6.1f dBFS", l.dbfs) +

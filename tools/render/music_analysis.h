@@ -35,6 +35,7 @@ struct MusicAnalysis {
     double beat = 0;
     std::vector<Clash> clashes;
     std::vector<PartLevel> levels;
+    double mix_dbfs = 0;          // the whole piece, A-weighted, over the window
 };
 
 // Whether an interval in semitones is one that clashes when held.

@@ -16,6 +16,8 @@ constexpr uint8_t kRhythmMode = 0x20;
 // Whether a key bit of voice v reaches the chip when `part` plays alone.
 bool keys_reach(int part, int voice, bool rhythm)
 {
+    if (part == kWholeMix)
+        return true;
     const bool drum_voice = rhythm && voice >= 6;
     return part == kDrumPart ? drum_voice : voice == part && !drum_voice;
 }
@@ -62,11 +64,56 @@ double AWeighting::filter(double x)
     return v;
 }
 
-std::vector<PartLevel> measure_part_levels(const Capture& capture, const PlayedMusic& music, double from, double to)
+double part_power_db(const Capture& capture, int part, double from, const std::vector<bool>& sounds)
 {
     const size_t block_samples = size_t(kLevelBlockSeconds * kChipHz);
-    const size_t blocks = to > from ? size_t((to - from) / kLevelBlockSeconds) : 0;
+    const size_t blocks = sounds.size();
     const uint64_t first_sample = uint64_t(from * kChipHz);
+    AWeighting weighting;
+    std::vector<double> power(blocks, 0.0);
+    uint64_t sample = 0;
+    ChipTimeline chip([&](const int16_t* samples, size_t n) {
+        for (size_t i = 0; i < n; ++i, ++sample) {
+            const double y = weighting.filter(samples[i]);
+            if (sample < first_sample)
+                continue;
+            const size_t k = size_t((sample - first_sample) / block_samples);
+            if (k < blocks)
+                power[k] += y * y;
+        }
+    });
+    bool rhythm = false;
+    const Ticks end = Ticks((from + double(blocks) * kLevelBlockSeconds) * double(kTicksPerSecond));
+    for (const RegisterWrite& w : capture.writes) {
+        if (w.time > end)
+            break;
+        uint8_t value = w.value;
+        if (w.reg == 0xBD) {
+            rhythm = value & kRhythmMode;
+            if (part != kDrumPart && part != kWholeMix)
+                value &= 0xE0;
+        } else if (w.reg >= 0xB0 && w.reg < 0xB0 + kVoices && !keys_reach(part, w.reg - 0xB0, rhythm)) {
+            value &= 0xDF;
+        }
+        chip.write(w.time, w.reg, value);
+    }
+    chip.advance_to(end);
+
+    double sum = 0;
+    size_t counted = 0;
+    for (size_t k = 0; k < blocks; ++k)
+        if (sounds[k]) {
+            sum += power[k] / double(block_samples);
+            ++counted;
+        }
+    // A full-scale sine has mean power 32768^2 / 2.
+    const double mean = counted ? sum / double(counted) : 0.0;
+    return 10.0 * std::log10(std::max(mean, 1e-12) / (32768.0 * 32768.0 / 2));
+}
+
+std::vector<PartLevel> measure_part_levels(const Capture& capture, const PlayedMusic& music, double from, double to)
+{
+    const size_t blocks = to > from ? size_t((to - from) / kLevelBlockSeconds) : 0;
     std::vector<PartLevel> levels;
     for (int part = 0; part <= kDrumPart; ++part) {
         // The blocks in which the part sounds.
@@ -87,47 +134,7 @@ std::vector<PartLevel> measure_part_levels(const Capture& capture, const PlayedM
                 mark(h.time, h.time + kDrumSoundSeconds);
         if (std::find(sounds.begin(), sounds.end(), true) == sounds.end())
             continue;
-
-        AWeighting weighting;
-        std::vector<double> power(blocks, 0.0);
-        uint64_t sample = 0;
-        ChipTimeline chip([&](const int16_t* samples, size_t n) {
-            for (size_t i = 0; i < n; ++i, ++sample) {
-                const double y = weighting.filter(samples[i]);
-                if (sample < first_sample)
-                    continue;
-                const size_t k = size_t((sample - first_sample) / block_samples);
-                if (k < blocks)
-                    power[k] += y * y;
-            }
-        });
-        bool rhythm = false;
-        const Ticks end = Ticks(to * double(kTicksPerSecond));
-        for (const RegisterWrite& w : capture.writes) {
-            if (w.time > end)
-                break;
-            uint8_t value = w.value;
-            if (w.reg == 0xBD) {
-                rhythm = value & kRhythmMode;
-                if (part != kDrumPart)
-                    value &= 0xE0;
-            } else if (w.reg >= 0xB0 && w.reg < 0xB0 + kVoices && !keys_reach(part, w.reg - 0xB0, rhythm)) {
-                value &= 0xDF;
-            }
-            chip.write(w.time, w.reg, value);
-        }
-        chip.advance_to(end);
-
-        double sum = 0;
-        size_t counted = 0;
-        for (size_t k = 0; k < blocks; ++k)
-            if (sounds[k]) {
-                sum += power[k] / double(block_samples);
-                ++counted;
-            }
-        // A full-scale sine has mean power 32768^2 / 2.
-        const double mean = sum / double(counted);
-        levels.push_back({part, 10.0 * std::log10(std::max(mean, 1e-12) / (32768.0 * 32768.0 / 2)), 0});
+        levels.push_back({part, part_power_db(capture, part, from, sounds), 0});
     }
     std::sort(levels.begin(), levels.end(), [](const PartLevel& a, const PartLevel& b) { return a.dbfs > b.dbfs; });
     for (PartLevel& l : levels)

@@ -13,6 +13,7 @@
 namespace render {
 
 constexpr int kDrumPart = kVoices;  // parts 0..8 are the voices, 9 the drums
+constexpr int kWholeMix = kVoices + 1;  // everything together, over every block
 constexpr double kLevelBlockSeconds = 0.05;
 constexpr double kDrumSoundSeconds = 0.25;
 
@@ -24,6 +25,10 @@ struct PartLevel {
 
 // The parts that play between `from` and `to` (seconds), loudest first.
 std::vector<PartLevel> measure_part_levels(const Capture& capture, const PlayedMusic& music, double from, double to);
+
+// The A-weighted power of one part (or kWholeMix) over the blocks marked in
+// `sounds`, 50 ms each from `from`, in dB relative to a full-scale sine's.
+double part_power_db(const Capture& capture, int part, double from, const std::vector<bool>& sounds);
 
 // The A-weighting filter (IEC 61672) at the chip's rate, 0 dB at 1 kHz.
 class AWeighting {
