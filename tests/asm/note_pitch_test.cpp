@@ -13,7 +13,7 @@
 #include "driver/engine/engine_state.h"
 #include "driver/engine/register_recorder.h"
 #include "driver/music/builtin_bank.h"
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 #include "tools/asm/assembler.h"
 
 namespace {
