@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "driver/music/builtin_bank.h"
 #include "opl2/opl2_chip.h"
 #include "tools/asm/assembler.h"
+#include "tools/asm/disassembler.h"
 
 namespace {
 
@@ -147,6 +149,58 @@ TEST(NotePitch, EveryNameTheDriverPlaysIsWithinFifteenCents)
     }
     EXPECT_EQ(played.size(), 8u * 21 - 4);  // all but A#7, Bb7, B7 and B#7
     RecordProperty("worst_cents", std::to_string(worst));
+}
+
+// The pitch a name means, read from the name alone ("F#3" -> 54).
+int midi_of(const std::string& name)
+{
+    const int letter_semitone[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    int m = letter_semitone[name[0] - 'A'] + 12 * (name.back() - '0' + 1);
+    if (name[1] == '#')
+        ++m;
+    if (name[1] == 'b')
+        --m;
+    return m;
+}
+
+// Every note byte the driver plays, disassembled: the name printed is the
+// pitch it sounds, and the two bytes below C0 print as raw note bytes.
+TEST(NotePitch, TheDisassemblerPrintsTheNameThatSounds)
+{
+    std::string source = "sequence channel 0 priority 4\nSET_CUT 1\n";
+    for (int octave = 0; octave < 8; ++octave)
+        for (int semitone = 0; semitone < 12; ++semitone)
+            source += "NOTE " + std::to_string(octave * 16 + semitone) + " 2\n";
+    source += "STOP\n";
+    const auto keys = play(source);
+    ASSERT_EQ(keys.size(), 96u);
+
+    sdasm::AssembleOptions options;
+    options.base = kSequencePos;
+    const auto image = sdasm::assemble_text("notes.sds", source, options).image;
+    sdasm::DisassembleOptions plain;
+    plain.positions = false;
+    const auto text = sdasm::disassemble_sequence(image.bytes, image.base, image.base, plain);
+    ASSERT_TRUE(text.has_value());
+    std::istringstream lines(*text);
+    std::string line;
+    size_t k = 0, raw = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "NOTE") {
+            ++raw;
+            ++k;
+        } else if (first.size() >= 2 && first[0] >= 'A' && first[0] <= 'G') {
+            ASSERT_LT(k, keys.size());
+            const double c = cents(voice_hz(keys[k].a0, keys[k].b0), named_hz(midi_of(first)));
+            EXPECT_LT(std::fabs(c), 15.0) << "byte " << k << " printed " << first << " sounds " << c << " cents off";
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, 96u);
+    EXPECT_EQ(raw, 2u);  // 0x00 (A#-1) and 0x01 (B-1)
 }
 
 TEST(NotePitch, NamesOutsideTheDriversRangeAreRefused)
