@@ -661,9 +661,6 @@ void command_cpushare()
         }
         ++passes;
     }
-    if (word_count > 3) {
-        call_driver(0xC011);
-    }
     report.text("passes ");
     report.decimal(passes);
     report.end_line();

@@ -5,7 +5,7 @@ piece of the built-in bank plays, and whether the music keeps time.
 
 For each setting GAME.COM runs a foreground loop for SECONDS of emulated
 time (counted on PIT channel 2) without the driver, with it resident and
-silent, and with each piece playing. CPU share = 1 - passes / passes
+silent, and with each piece playing (each on a driver installed afresh). CPU share = 1 - passes / passes
 without the driver. Timing: the driver passes every 48th of its
 interrupts to the BIOS clock, so the BIOS ticks come every 48 * 1365 =
 65,520 timer input clocks exactly when no interrupt is lost, which is the
@@ -50,11 +50,13 @@ def measure(cycles, seconds, songs):
     with Machine() as m, tempfile.NamedTemporaryFile("w", suffix=".conf", delete=False) as conf:
         conf.write(f"[cpu]\ncycles=fixed {cycles}\n")
         conf.close()
-        commands = [f"GAME cpushare BARE.TXT {seconds}", "SOUNDDRV", f"GAME cpushare IDLE.TXT {seconds}"]
-        commands += [f"GAME cpushare S{song}.TXT {seconds} {song}" for song in songs]
-        commands += ["SOUNDDRV /U"]
+        # Each piece on a driver installed afresh: song 0 would leave the
+        # conductors' channel at its priority.
+        commands = [f"GAME cpushare BARE.TXT {seconds}", "SOUNDDRV", f"GAME cpushare IDLE.TXT {seconds}", "SOUNDDRV /U"]
+        for song in songs:
+            commands += ["SOUNDDRV", f"GAME cpushare S{song}.TXT {seconds} {song}", "SOUNDDRV /U"]
         try:
-            m.run(commands, timeout=(len(commands) + 1) * (seconds + 10) + 60, extra_args=["--conf-extra", conf.name])
+            m.run(commands, timeout=(len(songs) + 3) * (seconds + 10) + 60, extra_args=["--conf-extra", conf.name])
         finally:
             os.unlink(conf.name)
         out = {}
