@@ -44,6 +44,9 @@ void io_pause();  // the short pause the PIT needs between writes
 // COUNT reads of the port, their values dropped: the wait a device needs
 // after a write, as tight as the processor makes it.
 void in_port_repeat(uint16_t port, uint8_t count);
+// A write to one port followed by COUNT reads of another: one step of a
+// device's write-then-settle protocol.
+void out_port_then_read(uint16_t out, uint8_t value, uint16_t in, uint8_t count);
 
 // ---- Interrupts ----------------------------------------------------------
 // The driver's interrupt routines. Each acts on the saved registers of the

@@ -11,10 +11,8 @@ void PortOplPort::long_settle() { platform::in_port_repeat(opl2::kStatusPort, kL
 
 void PortOplPort::write_register(uint8_t index, uint8_t value)
 {
-    platform::out_port(opl2::kIndexPort, index);
-    platform::in_port_repeat(opl2::kStatusPort, kShortSettleReads);
-    platform::out_port(opl2::kDataPort, value);
-    platform::in_port_repeat(opl2::kStatusPort, kLongSettleReads);
+    platform::out_port_then_read(opl2::kIndexPort, index, opl2::kStatusPort, kShortSettleReads);
+    platform::out_port_then_read(opl2::kDataPort, value, opl2::kStatusPort, kLongSettleReads);
 }
 
 constinit PortOplPort port_opl_port;

@@ -70,12 +70,43 @@ void out_port(uint16_t port, uint8_t value)
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port) : "memory");
 }
 
+namespace {
+
+constexpr uint8_t kReadRun = 32;
+
+// COUNT (at most kReadRun) reads of the port in a row, no loop around
+// them: the jump lands COUNT one-byte IN instructions before the end of a
+// run of kReadRun of them. Each IN is a bus cycle of about a microsecond;
+// a loop instruction between them would add a third to a settle wait on a
+// slow processor.
+inline void read_port_run(uint16_t port, uint8_t count)
+{
+    asm volatile("movw $2f, %%bx\n\t"
+                 "subw %%cx, %%bx\n\t"
+                 "jmpw *%%bx\n\t"
+                 ".rept 32\n\t"
+                 "inb %%dx, %%al\n\t"
+                 ".endr\n"
+                 "2:"
+                 :
+                 : "c"(uint16_t{count}), "d"(port)
+                 : "eax", "ebx", "memory");
+}
+static_assert(kReadRun == 32, "the run in read_port_run is written out with .rept 32");
+
+}  // namespace
+
 void in_port_repeat(uint16_t port, uint8_t count)
 {
-    if (count == 0)
-        return;
-    uint16_t left = count;
-    asm volatile("1:\n\tinb %%dx, %%al\n\tloop 1b" : "+c"(left) : "d"(port) : "eax", "memory");
+    for (; count > kReadRun; count = static_cast<uint8_t>(count - kReadRun))
+        read_port_run(port, kReadRun);
+    read_port_run(port, count);
+}
+
+void out_port_then_read(uint16_t out, uint8_t value, uint16_t in, uint8_t count)
+{
+    out_port(out, value);
+    in_port_repeat(in, count);
 }
 
 // Two short jumps flush the prefetch queue: the classic bus pause between
