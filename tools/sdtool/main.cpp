@@ -23,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"bank", cmd_bank, "list the built-in songs and instruments"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
+    {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
 };
 
 int usage(FILE* out)
