@@ -179,16 +179,35 @@ void draw_channels()
     draw_bar(kSampleRow, "sample    ", sd_get_sample_position(), 256, 0x0B);
 }
 
+bool music_playing()
+{
+    for (uint8_t channel = 0; channel < kControlChannel; ++channel) {
+        if (sd_get_channel_ticks(channel) != 0)
+            return true;
+    }
+    return false;
+}
+
+// A song starts only on channels where nothing of higher priority plays,
+// and a new piece leaves the channels it does not use to the old one: stop
+// the music and let the channels fall silent before the next song. (Song 0
+// holds the control channel for the step in which it runs, so a piece
+// requested in that same step would not start: nothing to stop, no song 0.)
+void stop_music()
+{
+    if (!music_playing())
+        return;
+    sd_play_song0();              // song 0 stops all music, at the next step
+    sd_wait_all_channels_idle();  // returns once it has
+}
+
 void play_music_file()
 {
     if (!file_exists(kMusicFile)) {
         status("No MUSIC.MUS here.");
         return;
     }
-    // A converted song starts only where nothing of higher priority plays:
-    // stop everything and let the channels fall silent first.
-    sd_play_song0();
-    sd_wait_all_channels_idle();
+    stop_music();
     sd_load_music_file(kMusicFile);  // song i of the file becomes 8 + 4 * i
     sd_queue_song(SD_FIRST_CONVERTED_SONG);
     status("Converted MUSIC.MUS, playing song ", SD_FIRST_CONVERTED_SONG);
@@ -218,6 +237,7 @@ extern "C" int dos_main()
         const int key = read_key();
         if (key >= '1' && key < '1' + piece_count) {
             const uint16_t song = pieces[key - '1'];
+            stop_music();
             sd_queue_song(song);  // starts at the driver's next step
             status("Playing song ", song);
         } else if ((key == 's' || key == 'S') && sample_loaded) {
