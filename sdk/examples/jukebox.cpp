@@ -3,6 +3,7 @@
 //
 //   1..9   play a piece of the driver's bank (the list on the screen)
 //   S      play the sample SAMPLE.RAW (signed 8-bit bytes) at 8000 Hz
+//   B      play a beep that the jukebox makes in its own memory
 //   M      convert the music file MUSIC.MUS and play its first song
 //   Q, Esc stop the music and leave; the driver stays installed
 //
@@ -115,6 +116,16 @@ constexpr uint16_t kSampleRate = 8000;
 const char kSampleFile[] = "SAMPLE.RAW";
 const char kMusicFile[] = "MUSIC.MUS";
 
+// A 500 Hz square wave, a quarter of a second at 8000 Hz: the quiet half
+// (127) first, then the loud one (-128).
+uint8_t beep[2000];
+
+void make_beep()
+{
+    for (uint16_t i = 0; i < sizeof beep; ++i)
+        beep[i] = (i & 8) ? 0x80 : 0x7F;
+}
+
 uint16_t pieces[9];  // song numbers
 uint16_t piece_count = 0;
 bool sample_loaded = false;
@@ -225,7 +236,8 @@ extern "C" int dos_main()
         return 1;
     }
     clear_screen();
-    print("JUKEBOX - 1-9 play a piece, S sample, M music file, Q quit\r\n");
+    print("JUKEBOX - 1-9 play a piece, S sample, B beep, M music file, Q quit\r\n");
+    make_beep();
     if (file_exists(kSampleFile)) {
         sd_load_sample(kSampleFile);  // the driver's sample 0
         sample_loaded = true;
@@ -243,6 +255,11 @@ extern "C" int dos_main()
         } else if ((key == 's' || key == 'S') && sample_loaded) {
             sd_play_loaded_sample(0, sd_divisor_for_rate(kSampleRate));
             status("Sample at Hz ", kSampleRate);
+        } else if (key == 'b' || key == 'B') {
+            // The bytes must stay where they are until the beep has ended.
+            sd_play_sample(sd_data_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(beep)), sizeof beep,
+                           sd_divisor_for_rate(kSampleRate));
+            status("Beep from memory at Hz ", kSampleRate);
         } else if (key == 'm' || key == 'M') {
             play_music_file();
         } else if (key == 'q' || key == 'Q' || key == 27) {

@@ -1,9 +1,10 @@
 """JUKEBOX.COM, the programmer's kit's example game, in DOSBox with keys
 typed into the BIOS keyboard buffer at set BIOS ticks (emulated time):
-"1" plays piece 1, "S" the loaded sample, "M" converts a music file and
-plays its first song, "Q" leaves. The OPL2 capture (DRO) shows piece 1's
-writes as the host build makes them, the sample's levels at its rate, and
-the converted song's notes; the screen shows a bar for each channel that
+"1" plays piece 1, "S" the loaded sample, "B" a beep from the jukebox's
+memory, "M" converts a music file and plays its first song, "Q" leaves. The
+OPL2 capture (DRO) shows piece 1's writes as the host build makes them, the
+sample's and the beep's levels at their rate, and the converted song's
+notes; the screen shows a bar for each channel that
 sounds; the driver is still resident afterwards. Without the driver the
 jukebox says so and exits with 1."""
 import os
@@ -17,8 +18,9 @@ from streams import dos_stream, host_stream, host_writes
 WINDOW_MS = 2500
 PIECE_1 = "at 0 exec sounddrv\nat 0.5 int33 C002 cx=1\nuntil 4\n"
 # Keys as "BIOS ticks after the previous one:key"; piece 1 plays 3.5 s.
-KEYS = "18:1 64:s 36:m 54:q"
+KEYS = "18:1 64:s 36:b 30:m 54:q"
 SAMPLE = bytes((i * 3) & 0xFF for i in range(4000))
+BEEP = bytes(0x80 if i & 8 else 0x7F for i in range(2000))
 RATE, DIVISOR = 8000, 1193182 // 8000
 MUSIC = """song 0 tempo 0x40
 voice 1
@@ -62,15 +64,26 @@ def first_key_ons(writes, channels, registers=None):
     return found
 
 
-def sample_levels():
-    """The levels the sample writes to register 0x40, without repeats (the
+def levels(data):
+    """The levels a sample writes to register 0x40, without repeats (the
     capture leaves out a write of the value a register holds)."""
-    levels = []
-    for b in SAMPLE:
+    out = []
+    for b in data:
         v = ((b + 128) & 0xFF) >> 3
-        if not levels or levels[-1] != v:
-            levels.append(v)
-    return levels
+        if not out or out[-1] != v:
+            out.append(v)
+    return out
+
+
+def played(dos, data, after=0):
+    """Where `data`'s levels stand in order on register 0x40, from write
+    `after` on: (index of the first, milliseconds from the first to the
+    last, index after the last); None when they are not there."""
+    want = levels(data)
+    for i in range(after, len(dos) - len(want) + 1):
+        if all(r == 0x40 and v == w for (_, r, v), w in zip(dos[i:i + len(want)], want)):
+            return i, dos[i + len(want) - 1][0] - dos[i][0], i + len(want)
+    return None
 
 
 with Machine(("GAME.COM", "SOUNDDRV.COM", "JUKEBOX.COM")) as m:
@@ -83,7 +96,8 @@ with Machine(("GAME.COM", "SOUNDDRV.COM", "JUKEBOX.COM")) as m:
     print("\n".join(out))
     expect(any(line.startswith("Pieces:  1=song 1  2=song 9  3=song 15  4=song 22  5=song 29") for line in out),
            "the jukebox lists the bank's five pieces")
-    for message in ("Playing song 1", "Sample at Hz 8000", "Converted MUSIC.MUS, playing song 8", "Bye."):
+    for message in ("Playing song 1", "Sample at Hz 8000", "Beep from memory at Hz 8000",
+                    "Converted MUSIC.MUS, playing song 8", "Bye."):
         expect(any(line.startswith(message) for line in out), f"it says: {message}")
 
     dos, dump = dos_stream(dro)
@@ -92,20 +106,19 @@ with Machine(("GAME.COM", "SOUNDDRV.COM", "JUKEBOX.COM")) as m:
     expect(len(piece) >= 50 and [w[1:] for w in piece] == [w[1:] for w in host],
            f"piece 1: the host build's {len(piece)} register writes of its first {WINDOW_MS} ms")
 
-    levels = sample_levels()
-    values = [v for _, r, v in dos]
-    run_at = next((i for i, (_, r, v) in enumerate(dos) if r == 0x40 and values[i:i + len(levels)] == levels
-                   and all(w[1] == 0x40 for w in dos[i:i + len(levels)])), None)
-    expect(run_at is not None, f"the sample: its {len(levels)} levels in order on register 0x40")
-    if run_at is not None:
-        start, end = dos[run_at][0], dos[run_at + len(levels) - 1][0]
-        played = len(SAMPLE) * DIVISOR / 1193182 * 1000
-        expect(abs((end - start) - played) <= 5, f"at {RATE} Hz: {end - start} ms ({played:.1f} expected)")
-        after = dos[run_at + len(levels):]
+    sample = played(dos, SAMPLE, len(piece))
+    beep = played(dos, BEEP, sample[2]) if sample else None
+    for name, data, found in (("sample", SAMPLE, sample), ("beep from memory", BEEP, beep)):
+        expect(found is not None, f"the {name}: its {len(levels(data))} levels in order on register 0x40")
+        if found:
+            ms = len(data) * DIVISOR / 1193182 * 1000
+            expect(abs(found[1] - ms) <= 5, f"at {RATE} Hz: {found[1]} ms ({ms:.1f} expected)")
+    if beep is not None:
+        after = dos[beep[2]:]
         expected = first_key_ons(host_writes("at 0 exec sounddrv\nat 0.5 int33 C00B file=" + m.path("MUSIC.MUS")
                                              + "\nat 0.5 int33 C002 cx=8\nuntil 2\n"), SONG_CHANNELS)
         registers = dict(dump)
-        for _, r, v in dos[:run_at + len(levels)]:
+        for _, r, v in dos[:beep[2]]:
             registers[r] = v
         seen = first_key_ons(after, SONG_CHANNELS, registers)
         expect(len(expected) == 3 and seen == expected, f"the converted song's first notes: {seen} ({expected})")
