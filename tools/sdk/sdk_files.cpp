@@ -49,46 +49,36 @@ std::string slot_comment(const FunctionSlot& slot)
 
 // ---- C header ------------------------------------------------------------
 
+// A call of the header's sd_call (CX, DX; DS:DX for a file name) or
+// sd_call_far (DS:SI, CX, DX), with 0 for a register the slot does not read.
 std::string c_function(const FunctionSlot& slot)
 {
-    const std::vector<Input> inputs = inputs_of(slot);
     std::string parameters;
-    std::string constraints;  // the input operands, after the "+a" output
-    bool far_data = false;
-    for (const Input& input : inputs) {
+    std::string far_data;
+    std::string cx = "0";
+    std::string dx = "0";
+    for (const Input& input : inputs_of(slot)) {
         if (!parameters.empty())
             parameters += ", ";
-        if (!constraints.empty())
-            constraints += ", ";
         const std::string name = input.meaning;
         const std::string reg = input.reg;
         if (reg == "DS:SI") {
-            far_data = true;
             parameters += "uint16_t " + name + "_segment, uint16_t " + name + "_offset";
-            constraints += "[segment] \"r\"(" + name + "_segment), \"S\"(" + name + "_offset)";
+            far_data = name + "_segment, " + name + "_offset, ";
         } else if (reg == "DS:DX") {
             parameters += "const char* " + name;
-            constraints += "\"d\"((uint16_t)(uintptr_t)" + name + ")";
+            dx = "(uint16_t)(uintptr_t)" + name;
         } else {
             parameters += "uint16_t " + name;
-            constraints += std::string(reg == "CX" ? "\"c\"(" : "\"d\"(") + name + ")";
+            (reg == "CX" ? cx : dx) = name;
         }
     }
-    if (parameters.empty())
-        parameters = "void";
-    const std::string type = slot.ax != nullptr ? "uint16_t" : "void";
+    const std::string call = (far_data.empty() ? "sd_call(0x" : "sd_call_far(0x") + hex_number(slot.number) + ", " +
+                             far_data + cx + ", " + dx + ")";
     std::string text = "/* " + slot_comment(slot) + " */\n";
-    text += "static inline " + type + " sd_" + snake_name(slot.name) + "(" + parameters + ")\n{\n";
-    text += "    uint16_t ax = 0x" + hex_number(slot.number) + ";\n";
-    const std::string code = far_data ? "\"pushw %%ds\\n\\tmovw %w[segment], %%ds\\n\\tint $0x33\\n\\tpopw %%ds\""
-                                      : "\"int $0x33\"";
-    text += "    __asm__ volatile(" + code + " : \"+a\"(ax) :" + (constraints.empty() ? "" : " " + constraints) +
-            " : \"cc\", \"memory\");\n";
-    if (slot.ax != nullptr)
-        text += "    return ax;\n";
-    else
-        text += "    (void)ax;\n";
-    text += "}\n";
+    text += "static inline " + std::string(slot.ax != nullptr ? "uint16_t" : "void") + " sd_" + snake_name(slot.name) +
+            "(" + (parameters.empty() ? "void" : parameters) + ")\n";
+    text += "{\n    " + std::string(slot.ax != nullptr ? "return " : "") + call + ";\n}\n";
     return text;
 }
 
