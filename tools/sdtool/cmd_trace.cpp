@@ -28,7 +28,7 @@
 #include "driver/music/builtin_bank.h"
 #include "engine_json.h"
 #include "platform/host/register_write_watch.h"
-#include "platform/host/script/installed_driver.h"
+#include "tools/script/installed_driver.h"
 #include "tools/common/file_io.h"
 
 namespace {
@@ -204,7 +204,7 @@ int cmd_trace(const Args& args)
     }
 
     LinePrinter printer;
-    host::watch_register_writes([&printer](host::SimTime, uint8_t reg, uint8_t value) { printer.write(reg, value); });
+    host::watch_register_writes([&printer](const opl2::TimedRegisterWrite& w) { printer.write(w.reg, w.value); });
     for (uint32_t step = 0; step < *o.steps; ++step) {
         printer.step = step;
         for (const auto& r : o.requests)
