@@ -21,6 +21,7 @@ import tempfile
 # The layers, lowest first: (name, path prefixes, the layers it may include).
 # A file belongs to the layer of its longest matching prefix.
 LAYERS = [
+    ("chip", ["chip/"], []),
     ("platform interface", ["platform/platform.h", "platform/pc_ports.h"], []),
     ("engine", ["driver/engine/"], []),
     ("music", ["driver/music/"], ["engine", "platform interface"]),
@@ -47,7 +48,10 @@ LAYERS = [
     # else of the tree.
     ("game programmer's kit", ["sdk/"], []),
 ]
-CHECKED = ["driver", "platform", "install", "tools", "dos", "opl2", "sdk"]
+# The chip's register map is the ground: every layer may use it.
+for _name, _prefixes, _uses in LAYERS[1:]:
+    _uses.append("chip")
+CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk"]
 SOURCE_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
