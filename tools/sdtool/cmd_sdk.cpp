@@ -9,16 +9,11 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 #include "tools/sdk/sdk_files.h"
 
 namespace {
-
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool sdk --out DIR | --check DIR | --table\n");
-    return 2;
-}
 
 // The file in DIR with its generated part as the table gives it.
 bool updated_file(const std::string& path, const sdk::KitFile& file, std::string& text, std::string& updated)
@@ -82,11 +77,18 @@ int print_table()
 
 int cmd_sdk(const Args& args)
 {
-    if (args.size() == 2 && args[0] == "--out")
-        return write_kit(args[1]);
-    if (args.size() == 2 && args[0] == "--check")
-        return check_kit(args[1]);
-    if (args.size() == 1 && args[0] == "--table")
+    std::string out_dir, check_dir;
+    bool table = false;
+    tools::CommandLine cl("sdtool sdk", "Writes or checks the game programmer's header and include file.");
+    auto* out = cl.app().add_option("--out", out_dir, "rewrite the generated part of DIR/sounddrv.h and DIR/sounddrv.inc");
+    auto* check = cl.app().add_option("--check", check_dir, "exit 1 when that part differs from the function table");
+    auto* rows = cl.app().add_flag("--table", table, "print the first columns of the guide's function table");
+    out->excludes(check)->excludes(rows);
+    check->excludes(rows);
+    cl.app().require_option(1);
+    if (auto done = cl.parse(args))
+        return *done;
+    if (table)
         return print_table();
-    return usage();
+    return out_dir.empty() ? check_kit(check_dir) : write_kit(out_dir);
 }
