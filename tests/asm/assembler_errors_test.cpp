@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "tools/asm/assembler.h"
@@ -124,6 +125,52 @@ TEST(AssemblerErrors, RandomTextIsRefusedOrAssembledWithoutHarm)
         if (r.ok()) {
             EXPECT_LE(r.image.bytes.size(), 0xF900u - 0x9000u);
         }
+    }
+}
+
+// Includes that would fan out without end: a file that includes itself,
+// a cycle of two, and a tree of distinct files three wide and twelve deep
+// (531,441 reads): each ends with one message per fault, and the tree after
+// a bounded number of reads.
+TEST(AssemblerErrors, IncludesThatFanOutAreBounded)
+{
+    std::map<std::string, std::string> files = {
+        {"self.sds", "include \"self.sds\"\ninclude \"self.sds\"\ninclude \"self.sds\"\n"},
+        {"a.sds", "include \"b.sds\"\n"},
+        {"b.sds", "include \"a.sds\"\ninclude \"a.sds\"\n"},
+    };
+    for (int level = 0; level < 12; ++level) {
+        const std::string next = "include \"t" + std::to_string(level + 1) + ".sds\"\n";
+        files["t" + std::to_string(level) + ".sds"] = next + next + next;
+    }
+    files["t12.sds"] = "C4 1\n";
+    long reads = 0;
+    auto loader = [&](const std::string& path, std::string& text) {
+        ++reads;
+        auto it = files.find(path);
+        if (it == files.end())
+            return false;
+        text = it->second;
+        return true;
+    };
+    const struct {
+        const char* file;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"self.sds",
+         {"self.sds:1:9: 'self.sds' includes itself", "self.sds:2:9: 'self.sds' includes itself",
+          "self.sds:3:9: 'self.sds' includes itself"}},
+        {"a.sds", {"b.sds:1:9: 'a.sds' includes itself", "b.sds:2:9: 'a.sds' includes itself"}},
+        {"t0.sds", {"t8.sds:3:9: includes bring in more than 4096 files or 4194304 bytes of text"}},
+    };
+    for (const auto& c : cases) {
+        reads = 0;
+        auto r = sdasm::assemble_file(c.file, {}, loader);
+        std::vector<std::string> errors;
+        for (const auto& e : r.errors)
+            errors.push_back(e.text());
+        EXPECT_EQ(errors, c.errors) << c.file;
+        EXPECT_LE(reads, 4098) << c.file;
     }
 }
 

@@ -157,6 +157,12 @@ private:
     static constexpr long kMaxReplayedLines = 1000000;
     long replayed_lines_ = 0;
     bool replay_exhausted_ = false;
+    std::set<std::string> including_;  // the files being included, outermost first
+    static constexpr long kMaxIncludedFiles = 4096;
+    static constexpr size_t kMaxIncludedBytes = 4u << 20;
+    long included_files_ = 0;
+    size_t included_bytes_ = 0;
+    bool includes_exhausted_ = false;
     bool capturing_ = false;
     std::string capture_name_;
     SourceLocation capture_where_;
@@ -357,12 +363,24 @@ private:
         if (path.empty() || path[0] != '/')
             path = directory_of(file) + path;
         std::string text;
+        const SourceLocation where = at(file, line, rest[1]);
+        if (includes_exhausted_)
+            return;
         if (depth >= 16)
-            error(at(file, line, rest[1]), "includes nest deeper than 16 files");
+            error(where, "includes nest deeper than 16 files");
+        else if (path == main_file_ || including_.count(path))
+            error(where, "'" + path + "' includes itself");
         else if (!loader_ || !loader_(path, text))
-            error(at(file, line, rest[1]), "cannot read '" + path + "'");
-        else
+            error(where, "cannot read '" + path + "'");
+        else if (++included_files_ > kMaxIncludedFiles || (included_bytes_ += text.size()) > kMaxIncludedBytes) {
+            error(where, "includes bring in more than " + std::to_string(kMaxIncludedFiles) + " files or " +
+                             std::to_string(kMaxIncludedBytes) + " bytes of text");
+            includes_exhausted_ = true;
+        } else {
+            including_.insert(path);
             assemble_lines(path, text, depth + 1);
+            including_.erase(path);
+        }
     }
 
     void constant_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
