@@ -13,6 +13,7 @@
 #include "tools/asm/operand_rules.h"
 #include "tools/common/command_info.h"
 #include "tools/common/file_io.h"
+#include "tools/common/text_lines.h"
 
 namespace sdasm {
 
@@ -189,15 +190,9 @@ private:
 
     void assemble_lines(const std::string& file, const std::string& text, int depth)
     {
-        std::istringstream in(text);
-        std::string line;
         int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            assemble_line(file, number, line, depth);
-        }
+        for (const std::string_view line : tools::text_lines(text))
+            assemble_line(file, ++number, std::string(line), depth);
         if (capturing_) {
             error(capture_where_, "pattern '" + capture_name_ + "' has no 'end'");
             capturing_ = false;
@@ -842,16 +837,33 @@ private:
 
     // ---- second pass ----
 
+    // A bank holds all 32 instruments: one message names those missing
+    // ("instruments 1..31 are not defined"), as runs of numbers.
+    void check_instruments()
+    {
+        std::string missing;
+        unsigned count = 0;
+        for (size_t n = 0; n < kInstrumentCount; ++n) {
+            if (instruments_[n] || (n > 0 && !instruments_[n - 1]))
+                continue;
+            size_t last = n;
+            while (last + 1 < kInstrumentCount && !instruments_[last + 1])
+                ++last;
+            missing += (missing.empty() ? "" : ", ") + std::to_string(n) + (last > n ? ".." + std::to_string(last) : "");
+            count += static_cast<unsigned>(last - n + 1);
+        }
+        if (count)
+            error({main_file_, 1, 1}, std::string(count == 1 ? "instrument " : "instruments ") + missing +
+                                          (count == 1 ? " is" : " are") + " not defined (a bank has 32)");
+    }
+
     void finish()
     {
         uint32_t content_start = bank_ ? kSequencesOffset : 0;
         uint32_t total = content_start + offset_;
         check_fit(content_start, total);
-        for (size_t n = 0; n < kInstrumentCount && bank_; ++n) {
-            if (!instruments_[n]) {
-                error({main_file_, 1, 1}, "instrument " + std::to_string(n) + " is not defined (a bank has 32)");
-            }
-        }
+        if (bank_)
+            check_instruments();
         if (!errors_.empty())
             return;
         image_.base = base_;
