@@ -43,6 +43,8 @@ TEST(GameScript, BadScriptsNameLineAndColumn)
         {"at 1", 1, 5},
         {"play 1", 1, 1},
         {"at 1.5.2 card absent", 1, 4},
+        {"at 0 exec sounddrv\rat 1 card sideways", 2, 11},  // lines that end with CR only
+        {"at 0 exec sounddrv\r\nuntil 86400.001", 2, 7},  // past a day
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
