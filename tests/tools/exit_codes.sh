@@ -73,7 +73,11 @@ ls | grep -q -e '^x' -e '\.part' && fail "outputs left behind: $(ls)"
 "$sdtool" trace --request 0:1 --steps 10 >decimal.txt
 cmp -s ten.txt decimal.txt && [ -s ten.txt ] || fail "--steps 010 is not ten steps"
 
-# An empty input and an empty output are ordinary files.
+# An empty input and an empty output are ordinary files (the sanitizer
+# build checks that neither copies through a null pointer).
 : >empty.bin
 "$sdtool" trace --load 0x100=empty.bin --steps 1 >/dev/null 2>err || fail "an empty --load: $(cat err)"
+: >empty.log
+"$sdtool" render --from empty.log --seconds 0.01 --log written.log >/dev/null 2>err || fail "an empty log: $(cat err)"
+[ -f written.log ] && [ ! -s written.log ] || fail "the empty output was not written"
 finish "every subcommand keeps to the exit codes"
