@@ -1,4 +1,4 @@
-// sdtool run SCRIPT [--trace]: boots the simulated PC and lets a game
+// sdtool run SCRIPT [--trace] [--machine]: boots the simulated PC and lets a game
 // script play the game (format: tools/script/game_script.h).
 #include <cstdio>
 #include <iostream>
@@ -13,10 +13,11 @@
 int cmd_run(const Args& args)
 {
     std::string path;
-    bool trace = false;
+    bool trace = false, machine = false;
     tools::CommandLine cl("sdtool run", "Boots the simulated PC and lets a game script play the game.");
     cl.app().add_option("SCRIPT", path, "the game script")->required();
     cl.app().add_flag("--trace", trace, "print every register write with its time as well");
+    cl.app().add_flag("--machine", machine, "show the vectors, PIT divisors and counts per second as they change");
     if (auto done = cl.parse(args))
         return *done;
     std::string text, read_error;
@@ -35,6 +36,7 @@ int cmd_run(const Args& args)
     }
     host::GameRunOptions options;
     options.trace = trace;
+    options.machine = machine;
     host::run_game_script(script, options, std::cout);
     std::cout.flush();
     return 0;
