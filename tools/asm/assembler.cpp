@@ -849,7 +849,9 @@ private:
             size_t last = n;
             while (last + 1 < kInstrumentCount && !instruments_[last + 1])
                 ++last;
-            missing += (missing.empty() ? "" : ", ") + std::to_string(n) + (last > n ? ".." + std::to_string(last) : "");
+            missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+            if (last > n)
+                missing += ".." + std::to_string(last);
             count += static_cast<unsigned>(last - n + 1);
         }
         if (count)

@@ -106,7 +106,7 @@ int cmd_convert(const Args& args)
 {
     std::string path, out;
     tools::CommandLine cl("sdtool convert", "Converts a music file as the installed driver does and lists its songs.");
-    cl.app().add_option("FILE", path, "the music file")->required();
+    cl.app().add_option("FILE", path, "the music file")->type_name("FILE")->required();
     cl.app().add_option("--out", out, "write the 65,536-byte data space afterwards to IMAGE")->type_name("IMAGE");
     if (auto done = cl.parse(args))
         return *done;
