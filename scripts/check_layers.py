@@ -21,6 +21,7 @@ import tempfile
 # The layers, lowest first: (name, path prefixes, the layers it may include).
 # A file belongs to the layer of its longest matching prefix.
 LAYERS = [
+    ("chip", ["chip/"], []),
     ("platform interface", ["platform/platform.h", "platform/pc_ports.h"], []),
     ("engine", ["driver/engine/"], []),
     ("music", ["driver/music/"], ["engine", "platform interface"]),
@@ -43,7 +44,10 @@ LAYERS = [
      ["tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator",
       "host platform", "services", "samples", "music", "engine", "platform interface"]),
 ]
-CHECKED = ["driver", "platform", "install", "tools", "dos", "opl2"]
+# The chip's register map is the ground: every layer may use it.
+for _name, _prefixes, _uses in LAYERS[1:]:
+    _uses.append("chip")
+CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2"]
 SOURCE_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

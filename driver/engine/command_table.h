@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "command_call.h"
+#include "opcodes.h"
 
 struct Command {
     CommandRoutine run;
     uint8_t length;    // total bytes, opcode byte included
 };
 
-constexpr unsigned kOpcodeCount = 128;
 extern const std::array<Command, kOpcodeCount> command_table;

@@ -76,8 +76,8 @@ platform::FarPtr sample_timer_handler(platform::Registers& regs);
 // ---- For the rest of the driver -------------------------------------------
 // True while sample_timer_handler owns int 08h: the index port must then
 // keep selecting register 0x40, so nothing else may write to the chip.
-// Reads the vector through DOS while a sample is in progress: for driver
-// functions only, never for a timer handler.
+// Reads int 08h's vector from the table itself, not through DOS, so the
+// waits may poll it with interrupts enabled.
 bool sample_holds_chip();
 
 // Ends the playing sample at once, as its last interrupt would (music

@@ -8,6 +8,7 @@
 #include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -46,6 +47,8 @@ struct Machine {
     uint64_t timer_interrupts = 0;
     InterruptRecord* current_interrupt = nullptr;
     PortObserver observer;
+    MachineObserver machine_observer;
+    std::map<FarPtr, platform::Entry, AddressLess> entries;
 };
 
 Machine& m()
@@ -62,6 +65,8 @@ void deliver_timer_interrupt()
     s.irq0_requested = false;
     s.irq0_in_service = true;
     ++s.timer_interrupts;
+    if (s.machine_observer.interrupt)
+        s.machine_observer.interrupt(s.now);
     InterruptRecord record{s.now, {}, {}, false};
     InterruptRecord* outer = s.current_interrupt;
     s.current_interrupt = &record;
@@ -146,11 +151,14 @@ void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
+    MachineObserver machine_observer = s.machine_observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
+    s.machine_observer = machine_observer;
     s.pit.power_on(0);
     reprogram_edges();
+    clear_register_writes();
     opl_device().power_on();
 }
 
@@ -190,7 +198,6 @@ Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
 
 void place_code(FarPtr at, HostCode code) { m().code[at] = std::move(code); }
-void remove_code(FarPtr at) { m().code.erase(at); }
 FarPtr running_code() { return m().running.empty() ? FarPtr{} : m().running.back(); }
 uint64_t stray_calls() { return m().stray; }
 
@@ -203,6 +210,16 @@ void set_port61(uint8_t value) { m().port61 = value; }
 uint8_t port61() { return m().port61; }
 bool irq0_in_service() { return m().irq0_in_service; }
 void set_port_observer(PortObserver observer) { m().observer = std::move(observer); }
+void set_machine_observer(MachineObserver observer) { m().machine_observer = std::move(observer); }
+
+bool bound_entry_at(FarPtr at, platform::Entry& entry)
+{
+    const auto it = m().entries.find(at);
+    if (it == m().entries.end())
+        return false;
+    entry = it->second;
+    return true;
+}
 void set_interrupt_logging(bool on) { m().logging = on; }
 const std::vector<InterruptRecord>& interrupt_log() { return m().log; }
 uint64_t timer_interrupts() { return m().timer_interrupts; }
@@ -267,8 +284,8 @@ uint8_t in_port(uint16_t port)
     case pc::kSystemControlPort:
         value = s.port61;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         value = s.card_present ? host::opl_device().read_port(s.now, port) : 0xFF;
         break;
     default:
@@ -287,15 +304,21 @@ void out_port(uint16_t port, uint8_t value)
         s.observer({s.now, port, value, true});
     switch (port) {
     case pc::kPitChannel0Port:
-    case pc::kPitControlPort:
+    case pc::kPitControlPort: {
+        const uint64_t loads = s.pit.loads();
         s.pit.write(s.now, port, value);
         host::reprogram_edges();
+        if (s.pit.loads() != loads && s.machine_observer.timer_programmed)
+            s.machine_observer.timer_programmed(s.now, s.pit.divisor());
         break;
+    }
     case pc::kPicCommandPort:
         if (value == pc::kEndOfInterrupt && s.irq0_in_service) {
             s.irq0_in_service = false;
             if (s.current_interrupt && s.current_interrupt->eoi_from.is_null())
                 s.current_interrupt->eoi_from = host::running_code();
+            if (s.machine_observer.end_of_interrupt)
+                s.machine_observer.end_of_interrupt(s.now, host::running_code());
         }
         break;
     case pc::kPicMaskPort:
@@ -304,10 +327,12 @@ void out_port(uint16_t port, uint8_t value)
     case pc::kSystemControlPort:
         s.port61 = value;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
-        if (s.card_present)
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
+        if (s.card_present) {
+            host::record_register_port_write(s.now, port, value);
             host::opl_device().write_port(s.now, port, value);
+        }
         break;
     default:
         break;
@@ -327,6 +352,7 @@ FarPtr bind_entry(Entry entry, InterruptRoutine routine)
 {
     const FarPtr at{kEntryOffset[static_cast<size_t>(entry)], data_segment()};
     host::place_code(at, routine);
+    m().entries[at] = entry;
     return at;
 }
 
@@ -347,6 +373,8 @@ void write_vector_table(uint8_t vector, FarPtr handler)
     far_write8({static_cast<uint16_t>(at + 1), 0}, static_cast<uint8_t>(handler.offset >> 8));
     far_write8({static_cast<uint16_t>(at + 2), 0}, static_cast<uint8_t>(handler.segment));
     far_write8({static_cast<uint16_t>(at + 3), 0}, static_cast<uint8_t>(handler.segment >> 8));
+    if (m().machine_observer.vector_written)
+        m().machine_observer.vector_written(m().now, vector, handler);
 }
 
 // The simulated DOS answers from the vector table itself.

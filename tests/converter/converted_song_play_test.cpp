@@ -1,6 +1,7 @@
 // Converted songs as the sequencer plays them: requests, priorities, loops,
 // tempo, the pulse effect, and channels that still play an earlier
 // conversion's output when the next one rewrites it.
+#include "chip/opl2_register_map.h"
 #include "converter_fixture.h"
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
@@ -190,10 +191,11 @@ TEST_F(ConvertedSongPlay, NextConversionStopsTheChannelsThatPlayTheOldOutput)
     chip.clear();
     const ConversionReport report = convert_file(build({}));
     EXPECT_EQ(report.channels_stopped, 3);
+    ASSERT_FALSE(chip.overflowed());  // the log below is whole
     for (uint8_t c = 1; c <= 3; ++c) {
         EXPECT_EQ(channel_table[c].ticks_left, 0) << int(c);
         EXPECT_EQ(channel_table[c].stream_pos, 0) << int(c);
-        const RegisterWrite key_off{static_cast<uint8_t>(0xB0 + c), 0x00};
+        const RegisterWrite key_off{static_cast<uint8_t>(opl2::kKeyBlock + c), 0x00};
         EXPECT_NE(std::find(chip.begin(), chip.end(), key_off), chip.end()) << int(c);
     }
     for (const RegisterWrite& w : chip)

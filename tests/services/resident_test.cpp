@@ -6,6 +6,7 @@
 #include "driver/samples/sample_bank.h"
 #include "driver/samples/sample_playback.h"
 #include "driver/services/port_opl_port.h"
+#include "platform/host/register_write_watch.h"
 
 namespace driver_test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.resident, c.installs);
         EXPECT_EQ(driver_answers(), c.installs);
-        EXPECT_EQ(!host::recording_card().writes().empty(), c.tests_card && c.card);
+        EXPECT_EQ(!host::register_writes().empty(), c.tests_card && c.card);
         if (!c.installs) {
             EXPECT_EQ(host::arena().blocks(), before);
             EXPECT_EQ(platform::dos_get_vector(0x08), host::kBiosClockAddress);
@@ -87,7 +88,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
 TEST_F(Resident, CardTestWritesTheTimerSequenceAndReadsTheFlagsMasked)
 {
     install();
-    const std::vector<host::TimedRegisterWrite>& w = host::recording_card().writes();
+    const std::vector<opl2::TimedRegisterWrite>& w = host::register_writes();
     const std::pair<uint8_t, uint8_t> sequence[] = {{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF},
                                                     {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}};
     ASSERT_GT(w.size(), std::size(sequence));

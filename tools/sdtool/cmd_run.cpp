@@ -1,4 +1,4 @@
-// sdtool run SCRIPT [--trace]: boots the simulated PC and lets a game
+// sdtool run SCRIPT [--trace] [--machine]: boots the simulated PC and lets a game
 // script play the game (format: tools/script/game_script.h).
 #include <cstdio>
 #include <iostream>
@@ -12,7 +12,7 @@
 namespace {
 int usage()
 {
-    std::fprintf(stderr, "usage: sdtool run SCRIPT [--trace]\n");
+    std::fprintf(stderr, "usage: sdtool run SCRIPT [--trace] [--machine]\n");
     return 2;
 }
 }  // namespace
@@ -20,10 +20,12 @@ int usage()
 int cmd_run(const Args& args)
 {
     std::string path;
-    bool trace = false;
+    bool trace = false, machine = false;
     for (const auto& a : args) {
         if (a == "--trace")
             trace = true;
+        else if (a == "--machine")
+            machine = true;
         else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-')
@@ -51,6 +53,7 @@ int cmd_run(const Args& args)
     }
     host::GameRunOptions options;
     options.trace = trace;
+    options.machine = machine;
     host::run_game_script(script, options, std::cout);
     std::cout.flush();
     return 0;
