@@ -767,7 +767,7 @@ private:
             return;
         }
         if (looks_like_note_name(t.text)) {
-            error(where, "note " + t.text + " is outside octaves 0..7");
+            error(where, note_out_of_range(t.text));
             i = tokens.size();
             return;
         }

@@ -30,6 +30,26 @@ CLI::Option* CommandLine::add_number_option(const std::string& name, uint32_t ma
         ->type_name("N");
 }
 
+CLI::Option* CommandLine::add_seconds(const std::string& name, double& target, double low, double high,
+                                      const std::string& description)
+{
+    return app_
+        .add_option_function<std::string>(
+            name,
+            [name, low, high, &target](const std::string& text) {
+                char* end = nullptr;
+                const double s = std::strtod(text.c_str(), &end);
+                if (text.empty() || *end != '\0' || !(s >= low && s <= high)) {
+                    char range[64];
+                    std::snprintf(range, sizeof range, "%g..%g", low, high);
+                    throw CLI::ValidationError(name, "needs " + std::string(range) + " seconds, not '" + text + "'");
+                }
+                target = s;
+            },
+            description)
+        ->type_name("S");
+}
+
 std::optional<int> CommandLine::parse(const std::vector<std::string>& args)
 {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes the last argument first

@@ -32,6 +32,10 @@ public:
         return add_number_option(name, max, description, [&target](uint32_t v) { target = static_cast<T>(v); });
     }
 
+    // An option whose value is a length in seconds from `low` to `high`.
+    CLI::Option* add_seconds(const std::string& name, double& target, double low, double high,
+                             const std::string& description);
+
     // Nothing when the arguments (those after the program's name) are good;
     // otherwise the exit code to end with, the help or the message printed.
     std::optional<int> parse(const std::vector<std::string>& args);

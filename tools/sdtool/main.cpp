@@ -24,6 +24,7 @@ const Subcommand kSubcommands[] = {
     {"asm", cmd_asm, "assemble Sequence text into a data-space image"},
     {"disasm", cmd_disasm, "turn an image or a Sequence back into Sequence text"},
     {"bank", cmd_bank, "list the built-in songs and instruments"},
+    {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
 };
