@@ -29,7 +29,7 @@ LAYERS = [
     ("services", ["driver/services/"], ["engine", "music", "samples", "platform interface"]),
     ("installer", ["install/"], ["platform interface"]),
     ("DOS platform", ["platform/dos/"], ["platform interface"]),
-    ("OPL2 emulator", ["platform/host/opl2/", "opl2/"], []),
+    ("OPL2 emulator", ["opl2/"], []),
     ("host platform", ["platform/host/"], ["platform interface"]),
     ("DOS programs", ["dos/"],
      ["engine", "music", "samples", "services", "installer", "DOS platform", "platform interface"]),
