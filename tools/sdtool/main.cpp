@@ -27,6 +27,7 @@ const Subcommand kSubcommands[] = {
     {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
+    {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
 };
 
 // Runs a subcommand and makes sure that what it printed reached stdout.
