@@ -49,6 +49,10 @@ void in_port_repeat(uint16_t port, uint8_t count);
 void out_port_then_read(uint16_t out, uint8_t value, uint16_t in, uint8_t count);
 
 // ---- Interrupts ----------------------------------------------------------
+// A non-specific end-of-interrupt to the interrupt controller
+// (pc::kEndOfInterrupt to pc::kPicCommandPort).
+void end_of_interrupt();
+
 // The driver's interrupt routines. Each acts on the saved registers of the
 // interrupted program (or of the int 33h caller) and returns either a null
 // pointer (the entry returns from the interrupt) or the far address of the

@@ -1,5 +1,6 @@
 // The processor's interrupt flag and the PC's I/O ports, on the real machine.
 #include "platform/platform.h"
+#include "platform/pc_ports.h"
 
 // Where an interrupt entry that arrives on another program's stack builds
 // its frame (interrupt_entries.asm).
@@ -95,6 +96,11 @@ inline void read_port_run(uint16_t port, uint8_t count)
 static_assert(kReadRun == 32, "the run in read_port_run is written out with .rept 32");
 
 }  // namespace
+
+void end_of_interrupt()
+{
+    asm volatile("outb %0, %1" : : "a"(pc::kEndOfInterrupt), "N"(pc::kPicCommandPort) : "memory");
+}
 
 void in_port_repeat(uint16_t port, uint8_t count)
 {

@@ -85,9 +85,8 @@ entry_stub entry_driver_call, 2
     mov es, ax
     cld
     mov edx, [dos_bound_routines + 4 * %2]
-    xor eax, eax
     test edx, edx
-    jz %%returned
+    jz %%unbound
     mov eax, timer_record
     call edx
 %%returned:
@@ -105,6 +104,9 @@ entry_stub entry_driver_call, 2
 %%on_own_stack:
     movzx esp, sp
     jmp %%switched
+%%unbound:
+    xor eax, eax
+    jmp %%returned
 %%chain:
     mov [chain_target], eax
     pop eax

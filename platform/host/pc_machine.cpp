@@ -342,6 +342,8 @@ void out_port(uint16_t port, uint8_t value)
 
 void io_pause() { host::advance(m().config.port_cost); }
 
+void end_of_interrupt() { out_port(pc::kPicCommandPort, pc::kEndOfInterrupt); }
+
 void in_port_repeat(uint16_t port, uint8_t count)
 {
     for (uint8_t i = 0; i < count; ++i)
