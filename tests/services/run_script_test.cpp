@@ -17,6 +17,7 @@
 #include "driver/music/builtin_bank.h"
 #include "platform/host/previous_owners.h"
 #include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -114,8 +115,8 @@ TEST(GameRun, TimesPrintToTheMicrosecondPastSixtyDays)
 
 TEST(GameRun, KeepsNoLogOfTheCardsWrites)
 {
-    // A long run's memory stays flat: the built-in card's log of every data
-    // write is off for the run.
+    // A long run's memory stays flat: the record of every data write is off
+    // for the run (the trace watches the writes instead).
     std::istringstream in("at 0 exec sounddrv\nat 0.1 int33 C002 cx=1\nuntil 2\n");
     host::GameScript s;
     host::ScriptError e;
@@ -124,7 +125,7 @@ TEST(GameRun, KeepsNoLogOfTheCardsWrites)
     host::run_game_script(s, {.trace = true}, out);
     const std::string text = out.str();
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 100);
-    EXPECT_TRUE(host::recording_card().writes().empty());
+    EXPECT_TRUE(host::register_writes().empty());
 }
 
 TEST(GameRun, AFileNameIsWhereDsDxPoints)
@@ -292,8 +293,9 @@ TEST(SdtoolRun, MachineViewFromInstallationToRemoval)
                 EXPECT_LE(bios, 19) << line;
                 EXPECT_EQ(eoi + bios, n) << line;
             }
-            if (seconds == 4)
+            if (seconds == 4) {
                 EXPECT_NEAR(bios, 18, 4) << line;  // the BIOS clock's own rate from 3.5 s on
+            }
         }
     }
     EXPECT_EQ(changes, (std::vector<std::string>{"int08 music-handler", "pit 1365", "int33 driver-entry",

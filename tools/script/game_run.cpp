@@ -10,7 +10,6 @@
 #include "platform/host/dos_process.h"
 #include "platform/host/dos_program.h"
 #include "platform/host/pc_machine.h"
-#include "platform/host/recording_card.h"
 #include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "tools/script/machine_view.h"
@@ -43,31 +42,31 @@ public:
     {
         set_opl_device(options_.card);
         boot_machine();
-        // Nothing reads the built-in card's log here: without it a long
-        // run's memory stays flat.
-        recording_card().keep_writes(false);
+        // Nothing reads the record of the writes here (the trace watches
+        // them): without it a long run's memory stays flat.
+        keep_register_writes(options_.keep_writes);
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
-            watch_register_writes([this](SimTime t, uint8_t reg, uint8_t value) { trace(t, reg, value); });
+            watch_register_writes([this](const opl2::TimedRegisterWrite& w) { trace(w.time, w.reg, w.value); });
         if (options_.machine)
             view_.start();
         end_ = script.end;
         set_deadline(end_);
-        try {
+        const bool ended = run_to_deadline([&] {
             for (const GameCommand& c : script.commands) {
                 run_until(c.at);
                 perform(c);
             }
             run_until(script.end);
-        } catch (const RunDeadline&) {
+        });
+        if (!ended)
             out_ << format_seconds(waiting_since_) << ' ' << waiting_what_ << " -> still waiting at END\n";
-        }
         view_.finish(now());
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);
-        recording_card().keep_writes(true);
+        keep_register_writes(true);
     }
 
 private:
@@ -154,22 +153,6 @@ private:
 };
 
 }  // namespace
-
-std::string format_seconds(SimTime t)
-{
-    // Whole seconds apart from the fraction: t * 1,000,000 would overflow
-    // after 59.6 simulated days.
-    uint64_t whole = t / kMasterHz;
-    uint64_t micro = (t % kMasterHz * 1000000 + kMasterHz / 2) / kMasterHz;
-    if (micro == 1000000) {
-        ++whole;
-        micro = 0;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%llu.%06llu", static_cast<unsigned long long>(whole),
-                  static_cast<unsigned long long>(micro));
-    return buf;
-}
 
 void run_game_script(const GameScript& script, const GameRunOptions& options, std::ostream& out)
 {

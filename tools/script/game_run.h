@@ -24,6 +24,7 @@
 
 #include "platform/host/opl_device.h"
 #include "tools/script/game_script.h"
+#include "tools/script/seconds_format.h"
 
 namespace host {
 
@@ -31,6 +32,9 @@ struct GameRunOptions {
     bool trace = false;
     bool machine = false;  // the machine view's lines
     OplDevice* card = nullptr;  // nullptr: the built-in recording card
+    // Keep the record of every register write (a render's capture reads
+    // it); off, a long run's memory stays flat.
+    bool keep_writes = false;
 };
 
 // The game's memory: a block of 4096 paragraphs that the shell owns from
@@ -41,8 +45,5 @@ constexpr uint16_t kGameNameOffset = 0xFF00;
 constexpr size_t kGameDataLimit = kGameNameOffset;
 
 void run_game_script(const GameScript& script, const GameRunOptions& options, std::ostream& out);
-
-// "1.500000": ticks as seconds to the microsecond.
-std::string format_seconds(SimTime t);
 
 }  // namespace host

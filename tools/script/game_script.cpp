@@ -1,8 +1,10 @@
 #include "tools/script/game_script.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "tools/common/file_io.h"
+#include "tools/common/text_lines.h"
 
 namespace host {
 namespace {
@@ -196,6 +198,8 @@ private:
             return fail(tok, "bad time '" + tok.text + "' (seconds, e.g. 0 or 1.5)");
         if (at < last_)
             return fail(tok, "time goes back (the commands must be in time order)");
+        if (at > kLongestScript)
+            return fail(tok, "a script lasts at most a day (86400 s), not " + tok.text + " s");
         last_ = at;
         return true;
     }
@@ -382,9 +386,10 @@ bool parse_game_script(std::istream& in, const std::string& base_dir, GameScript
 {
     script = GameScript{};
     Parser parser(base_dir, script, error);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!parser.line(line, number))
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    int number = 0;
+    for (const std::string_view line : tools::text_lines(text)) {
+        if (!parser.line(std::string(line), ++number))
             return false;
     }
     parser.finish();

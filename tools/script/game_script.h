@@ -57,6 +57,9 @@ struct GameCommand {
     bool card_present = true;   // card
 };
 
+// The latest time a script may name: a day.
+constexpr SimTime kLongestScript = SimTime(24 * 3600) * kMasterHz;
+
 struct GameScript {
     std::vector<GameCommand> commands;
     SimTime end = 0;

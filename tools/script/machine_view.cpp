@@ -9,7 +9,7 @@
 #include "platform/host/pc_machine.h"
 #include "platform/host/previous_owners.h"
 #include "platform/pc_ports.h"
-#include "tools/script/game_run.h"
+#include "tools/script/seconds_format.h"
 
 namespace host {
 namespace {

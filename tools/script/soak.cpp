@@ -23,7 +23,7 @@
 #include "platform/host/pc_machine.h"
 #include "platform/host/pit.h"
 #include "platform/host/previous_owners.h"
-#include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 #include "tools/script/driver_write_watch.h"
@@ -91,18 +91,14 @@ public:
         fs::create_directories(dir_);
         write_files();
         boot();
-        try {
-            while (!result_.failed && elapsed() < end_)
-                act();
-            if (!result_.failed)
-                check_period_end();
-        } catch (const RunDeadline&) {
-            fail("a wait outlasted its bound");
-        }
+        while (!result_.failed && elapsed() < end_)
+            act();
+        if (!result_.failed)
+            check_period_end();
         write_watch_.stop();
         set_machine_observer({});
         set_deadline(kNoDeadline);
-        recording_card().keep_writes(true);
+        keep_register_writes(true);
         fs::remove_all(dir_);
         return result_;
     }
@@ -160,7 +156,7 @@ private:
         write_watch_.stop();
         set_machine_observer({});
         boot_machine();
-        recording_card().keep_writes(false);
+        keep_register_writes(false);
         set_drive_root(kFileDrive, dir_.string());
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
@@ -287,14 +283,13 @@ private:
         const bool was_installed = installed_;
         const uint16_t saved_flags = platform::save_flags();
         set_deadline(now() + bound);
-        try {
-            Registers call = r;
-            platform::software_interrupt(kDriverInterrupt, call);
-        } catch (const RunDeadline&) {
+        Registers call = r;
+        const bool returned = run_to_deadline([&call] { platform::software_interrupt(kDriverInterrupt, call); });
+        set_deadline(kNoDeadline);
+        if (!returned) {
             platform::restore_flags(saved_flags);
             judge_wait(r.ax, bound);
         }
-        set_deadline(kNoDeadline);
         check_data_space_tail();
         if (was_installed && r.ax == 0xC001 && platform::read_vector_table(kDriverInterrupt) == mouse_at_boot_)
             direct_uninstall();

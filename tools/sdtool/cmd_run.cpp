@@ -5,38 +5,21 @@
 #include <sstream>
 
 #include "commands.h"
+#include "tools/common/command_line.h"
+#include "tools/common/file_io.h"
 #include "tools/script/game_run.h"
 #include "tools/script/game_script.h"
-#include "tools/common/file_io.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool run SCRIPT [--trace] [--machine]\n");
-    return 2;
-}
-}  // namespace
 
 int cmd_run(const Args& args)
 {
     std::string path;
     bool trace = false, machine = false;
-    for (const auto& a : args) {
-        if (a == "--trace")
-            trace = true;
-        else if (a == "--machine")
-            machine = true;
-        else if (a == "-h" || a == "--help")
-            return usage();
-        else if (!a.empty() && a[0] == '-')
-            return std::fprintf(stderr, "sdtool run: unknown option '%s'\n", a.c_str()), usage();
-        else if (path.empty())
-            path = a;
-        else
-            return usage();
-    }
-    if (path.empty())
-        return usage();
+    tools::CommandLine cl("sdtool run", "Boots the simulated PC and lets a game script play the game.");
+    cl.app().add_option("SCRIPT", path, "the game script")->required();
+    cl.app().add_flag("--trace", trace, "print every register write with its time as well");
+    cl.app().add_flag("--machine", machine, "show the vectors, PIT divisors and counts per second as they change");
+    if (auto done = cl.parse(args))
+        return *done;
     std::string text, read_error;
     if (!tools::read_whole_file(path, text, read_error)) {
         std::fprintf(stderr, "sdtool run: %s\n", read_error.c_str());
