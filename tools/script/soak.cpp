@@ -21,7 +21,6 @@
 #include "platform/host/dos_process.h"
 #include "platform/host/dos_program.h"
 #include "platform/host/pc_machine.h"
-#include "platform/host/pit.h"
 #include "platform/host/previous_owners.h"
 #include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
@@ -36,7 +35,6 @@ namespace {
 
 constexpr char kFileDrive = 'H';
 constexpr uint16_t kLastSlotTried = 0xC025;
-constexpr uint32_t kTimerInputHz = 1193182;
 constexpr SimTime kMomentBound = kMasterHz / 2;  // a function that does not wait
 // The waits poll every few simulated microseconds: a game here waits for
 // samples of up to this long, and starts longer ones without waiting.
