@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/host/dos_fault_hook.h"
 #include "platform/host/sim_memory.h"
 #include "platform/platform.h"
 
@@ -524,6 +525,8 @@ using host::files;
 
 bool dos_open(const char* path, uint8_t mode, uint16_t& handle)
 {
+    if (host::dos_call_fails(host::DosService::open))
+        return fail(DosError::access_denied);
     const uint8_t access = mode & 0x07;
     if (access > 2)
         return fail(DosError::invalid_access);
@@ -542,6 +545,8 @@ bool dos_open(const char* path, uint8_t mode, uint16_t& handle)
 
 bool dos_create(const char* path, uint16_t attributes, uint16_t& handle)
 {
+    if (host::dos_call_fails(host::DosService::create))
+        return fail(DosError::access_denied);
     std::string host_path;
     if (!host::resolve_path(path, false, host_path))
         return false;
@@ -561,6 +566,8 @@ bool dos_create(const char* path, uint16_t attributes, uint16_t& handle)
 bool dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 {
     done = 0;
+    if (host::dos_call_fails(host::DosService::read, count))
+        return fail(DosError::access_denied);
     if (handle == 0) {  // standard input: keys
         for (; done < count; ++done)
             far_write8({static_cast<uint16_t>(buffer.offset + done), buffer.segment}, dos_read_key());
@@ -587,6 +594,8 @@ bool dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 bool dos_write(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 {
     done = 0;
+    if (host::dos_call_fails(host::DosService::write, count))
+        return fail(DosError::access_denied);
     std::vector<uint8_t> tmp(count);
     host::copy_from_memory(tmp.data(), buffer, count);
     if (handle >= 1 && handle <= 4) {  // standard output and the other devices
@@ -634,6 +643,8 @@ bool dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& positio
 
 bool dos_close(uint16_t handle)
 {
+    if (host::dos_call_fails(host::DosService::close))
+        return fail(DosError::invalid_handle);
     const int fd = host::host_fd(handle);
     if (fd < 0)
         return fail(DosError::invalid_handle);
@@ -644,6 +655,8 @@ bool dos_close(uint16_t handle)
 
 bool dos_make_directory(const char* path)
 {
+    if (host::dos_call_fails(host::DosService::make_directory))
+        return fail(DosError::access_denied);
     std::string dir, last, existing;
     if (!host::resolve_parent(path, false, dir, last))
         return false;
@@ -658,6 +671,8 @@ void dos_set_search_record(uint8_t* record) { files().search_record = record; }
 
 bool dos_find_first(const char* pattern, uint16_t attributes)
 {
+    if (host::dos_call_fails(host::DosService::find_first))
+        return fail(DosError::no_more_files);
     uint8_t* rec = files().search_record;
     if (!rec)
         return fail(DosError::no_more_files);
@@ -684,6 +699,8 @@ bool dos_find_first(const char* pattern, uint16_t attributes)
 
 bool dos_find_next()
 {
+    if (host::dos_call_fails(host::DosService::find_next))
+        return fail(DosError::no_more_files);
     uint8_t* rec = files().search_record;
     if (!rec)
         return fail(DosError::no_more_files);
