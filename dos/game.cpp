@@ -18,8 +18,9 @@
 //                              WaitSampleStart, WaitSampleEnd; then the
 //                              sample again, its length measured in timer
 //                              input clocks on PIT channel 2; FreeSamples
-//   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of the
-//                              real-time clock (while SONG plays, if given)
+//   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of
+//                              emulated time counted on PIT channel 2 (while
+//                              SONG plays, if given)
 //   GAME waitfile NAME         waits until a file of that name exists (the
 //                              host creates it)
 //   GAME hold FILE SONG TICKS  QueueSong, then TICKS BIOS clock ticks of
@@ -198,27 +199,6 @@ void wait_ticks(uint16_t ticks)
     }
 }
 
-// The real-time clock's seconds (0..59), read outside an update.
-uint8_t rtc_seconds()
-{
-    for (;;) {
-        out_port(0x70, 0x0A);
-        if ((in_port(0x71) & 0x80) == 0) {
-            out_port(0x70, 0x00);
-            uint8_t bcd = in_port(0x71);
-            return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
-        }
-    }
-}
-
-void wait_next_rtc_second()
-{
-    uint8_t now = rtc_seconds();
-    while (rtc_seconds() == now) {
-        poll_pause();
-    }
-}
-
 // ---- commands --------------------------------------------------------------
 
 void command_state()
@@ -360,22 +340,32 @@ void start_channel2()
     out_port(pc::kPitChannel2Port, 0);
 }
 
+// Timer input clocks on channel 2 since the counter was made: polled far
+// more often than channel 2 wraps (every 55 ms).
+struct InputClocks {
+    uint16_t previous = pit_count(2);
+    uint32_t count = 0;
+
+    void poll()
+    {
+        uint16_t now = pit_count(2);
+        count += static_cast<uint16_t>(previous - now);
+        previous = now;
+    }
+};
+
 // The loaded sample 0 played at the divisor: the timer input clocks from
-// its first interrupt (position 1) until its position is 0 again. Polled
-// far more often than channel 2 wraps (every 55 ms).
+// its first interrupt (position 1) until its position is 0 again.
 uint32_t sample_clocks(uint16_t divisor)
 {
     start_channel2();
     call_driver(0xC013, 0, divisor);
     call_driver(0xC008);
-    uint16_t previous = pit_count(2);
-    uint32_t clocks = 0;
+    InputClocks elapsed;
     while (call_driver(0xC01E).ax != 0) {
-        uint16_t now = pit_count(2);
-        clocks += static_cast<uint16_t>(previous - now);
-        previous = now;
+        elapsed.poll();
     }
-    return clocks;
+    return elapsed.count;
 }
 
 void command_sample()
@@ -458,19 +448,32 @@ void command_oplclear()
     }
 }
 
+constexpr uint32_t kTimerInputHz = 1193182;
+
+// BIOS clock ticks over SECONDS counted in timer input clocks on PIT
+// channel 2, from the edge of a tick on. Emulated time on both sides, so a
+// busy host changes neither figure.
 void command_clock()
 {
     uint16_t seconds = number(words[2]);
     if (word_count > 3) {
         call_driver(0xC002, number(words[3]));
     }
-    wait_next_rtc_second();
+    start_channel2();
     uint16_t start = bios_ticks();
-    for (uint16_t i = 0; i < seconds; ++i) {
-        wait_next_rtc_second();
+    while (bios_ticks() == start) {
+        poll_pause();
+    }
+    start = bios_ticks();
+    InputClocks elapsed;
+    while (elapsed.count < static_cast<uint32_t>(seconds) * kTimerInputHz) {
+        elapsed.poll();
     }
     report.text("ticks ");
     report.decimal(static_cast<uint16_t>(bios_ticks() - start));
+    report.end_line();
+    report.text("clocks ");
+    report.decimal(elapsed.count);
     report.end_line();
     if (word_count > 3) {
         call_driver(0xC011);
@@ -516,12 +519,6 @@ constexpr FarPtr kWaiterMark{0xF0, 0x40};
 constexpr FarPtr kTickCount{0xF2, 0x40};
 constexpr uint16_t kWaiting = 0x7E57;
 constexpr uint16_t kTicksBeforeSong = 18;
-
-void far_write16(FarPtr p, uint16_t value)
-{
-    far_write8(p, static_cast<uint8_t>(value));
-    far_write8(FarPtr{static_cast<uint16_t>(p.offset + 1), p.segment}, static_cast<uint8_t>(value >> 8));
-}
 
 FarPtr previous_tick_hook;
 

@@ -69,7 +69,10 @@ void write_vector_table(uint8_t vector, FarPtr handler);
 // ---- Far memory ----------------------------------------------------------
 uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
-uint16_t far_read16(FarPtr p);  // little-endian, offset wraps within the segment
+// Little-endian words, each one indivisible access (an interrupt cannot
+// change half of one); the offset wraps within the segment.
+uint16_t far_read16(FarPtr p);
+void far_write16(FarPtr p, uint16_t value);
 // Copies a zero-terminated string from far memory into `out` (capacity
 // `size`, terminator included). False when it does not fit.
 bool far_read_string(FarPtr p, char* out, size_t size);

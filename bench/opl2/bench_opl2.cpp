@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "opl2_test_support.h"
-#include "platform/host/opl2/opl2_dac.h"
-#include "platform/host/opl2/opl2_tables.h"
+#include "opl2/opl2_dac.h"
+#include "opl2/opl2_tables.h"
 
 using namespace opl2_test;
 

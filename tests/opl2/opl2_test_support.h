@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 
 namespace opl2_test {
 

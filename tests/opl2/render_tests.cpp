@@ -8,7 +8,7 @@
 
 #include <sndfile.h>
 
-#include "platform/host/opl2/opl2_dac.h"
+#include "opl2/opl2_dac.h"
 #include "tools/common/file_io.h"
 #include "tools/render/chip_timeline.h"
 #include "tools/render/dro_format.h"

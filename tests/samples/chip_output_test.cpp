@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 #include "sample_fixture.h"
 
 namespace samples_test {

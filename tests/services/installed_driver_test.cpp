@@ -12,7 +12,7 @@
 #include "driver/music/builtin_bank.h"
 #include "platform/host/pc_machine.h"
 #include "platform/host/register_write_watch.h"
-#include "platform/host/script/installed_driver.h"
+#include "tools/script/installed_driver.h"
 #include "platform/platform.h"
 
 namespace {

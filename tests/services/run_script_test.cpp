@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/script/game_run.h"
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_run.h"
+#include "tools/script/game_script.h"
 #include "platform/host/previous_owners.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 #include "tools/render/capture.h"
 
 namespace render {

@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "platform/host/opl2/opl2_dac.h"
+#include "opl2/opl2_dac.h"
 
 namespace render {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/script/game_run.h"
+#include "tools/script/game_run.h"
 #include "tools/common/file_io.h"
 
 namespace render {

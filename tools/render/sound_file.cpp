@@ -9,7 +9,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "platform/host/opl2/opl2_dac.h"
+#include "opl2/opl2_dac.h"
 
 namespace render {
 namespace {

@@ -1,12 +1,12 @@
 // sdtool run SCRIPT [--trace]: boots the simulated PC and lets a game
-// script play the game (format: platform/host/script/game_script.h).
+// script play the game (format: tools/script/game_script.h).
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "commands.h"
-#include "platform/host/script/game_run.h"
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_run.h"
+#include "tools/script/game_script.h"
 #include "tools/common/file_io.h"
 
 namespace {

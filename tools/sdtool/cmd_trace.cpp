@@ -28,7 +28,7 @@
 #include "driver/music/builtin_bank.h"
 #include "engine_json.h"
 #include "platform/host/register_write_watch.h"
-#include "platform/host/script/installed_driver.h"
+#include "tools/script/installed_driver.h"
 #include "tools/common/file_io.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/script/installed_driver.h"
+#include "tools/script/installed_driver.h"
 
 #include "driver/services/resident.h"
 #include "platform/host/dos_program.h"

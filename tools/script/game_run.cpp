@@ -1,4 +1,4 @@
-#include "platform/host/script/game_run.h"
+#include "tools/script/game_run.h"
 
 #include <cstdio>
 

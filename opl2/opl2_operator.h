@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/host/opl2/opl2_tables.h"
+#include "opl2/opl2_tables.h"
 
 namespace opl2 {
 

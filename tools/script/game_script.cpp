@@ -1,4 +1,4 @@
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_script.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "platform/host/opl2/opl2_timers.h"
+#include "opl2/opl2_timers.h"
 
 namespace opl2 {
 

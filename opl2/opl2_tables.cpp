@@ -1,4 +1,4 @@
-#include "platform/host/opl2/opl2_tables.h"
+#include "opl2/opl2_tables.h"
 
 #include <cmath>
 

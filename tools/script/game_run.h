@@ -20,7 +20,7 @@
 #include <ostream>
 
 #include "platform/host/opl_device.h"
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_script.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-#include "platform/host/opl2/opl2_chip.h"
+#include "opl2/opl2_chip.h"
 
 #include <algorithm>
 
-#include "platform/host/opl2/opl2_dac.h"
+#include "opl2/opl2_dac.h"
 
 namespace opl2 {
 namespace {

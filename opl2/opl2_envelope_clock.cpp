@@ -1,4 +1,4 @@
-#include "platform/host/opl2/opl2_envelope_clock.h"
+#include "opl2/opl2_envelope_clock.h"
 
 #include <array>
 #include <bit>

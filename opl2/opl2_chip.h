@@ -19,12 +19,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/opl2/opl2_envelope_clock.h"
-#include "platform/host/opl2/opl2_lfo.h"
-#include "platform/host/opl2/opl2_noise.h"
-#include "platform/host/opl2/opl2_operator.h"
-#include "platform/host/opl2/opl2_registers.h"
-#include "platform/host/opl2/opl2_timers.h"
+#include "opl2/opl2_envelope_clock.h"
+#include "opl2/opl2_lfo.h"
+#include "opl2/opl2_noise.h"
+#include "opl2/opl2_operator.h"
+#include "opl2/opl2_registers.h"
+#include "opl2/opl2_timers.h"
 
 namespace opl2 {
 
