@@ -47,6 +47,7 @@
 //                              the tick caller's song ends the wait
 #include <cstdint>
 
+#include "chip/opl2_register_map.h"
 #include "dos/report_file.h"
 #include "platform/pc_ports.h"
 #include "platform/platform.h"
@@ -431,13 +432,13 @@ void command_stack()
 // data write.
 void write_card_register(uint8_t index, uint8_t value)
 {
-    out_port(0x388, index);
+    out_port(opl2::kIndexPort, index);
     for (int i = 0; i < 6; ++i) {
-        in_port(0x388);
+        in_port(opl2::kStatusPort);
     }
-    out_port(0x389, value);
+    out_port(opl2::kDataPort, value);
     for (int i = 0; i < 35; ++i) {
-        in_port(0x388);
+        in_port(opl2::kStatusPort);
     }
 }
 

@@ -110,6 +110,13 @@ void dos_set_psp(uint16_t segment);  // 50h
 void dos_terminate(uint8_t code);
 void dos_stay_resident(uint8_t code, uint16_t paragraphs);
 
+// Every static of the driver back to its value in the program file, for a
+// copy that is about to become the resident one. DOS loads each program
+// afresh, so on DOS there is nothing to do; on the host, where one set of
+// statics serves every start, the load image is copied back (not the data
+// space, which keeps what it holds).
+void restore_load_image();
+
 // Files. Paths are zero-terminated near strings; buffers are far.
 constexpr uint8_t kOpenReadOnly = 0;  // dos_open's access mode for reading
 bool dos_open(const char* path, uint8_t mode, uint16_t& handle);             // 3Dh

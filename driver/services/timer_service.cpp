@@ -2,26 +2,17 @@
 
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
+#include "driver/samples/sample_playback.h"
 #include "driver/services/driver_functions.h"
 #include "platform/pc_ports.h"
 
 using namespace platform;
 
 namespace {
-constexpr uint8_t kChannel0Mode3LowHigh = 0x36;
 constexpr uint8_t kSpeakerGate = 0x01;
 }  // namespace
 
 constinit TimerService timer_service = kTimerServiceAtLoad;
-
-void program_timer(uint16_t divisor)
-{
-    out_port(pc::kPitControlPort, kChannel0Mode3LowHigh);
-    io_pause();
-    out_port(pc::kPitChannel0Port, static_cast<uint8_t>(divisor));
-    io_pause();
-    out_port(pc::kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
-}
 
 // StartTimer runs only while the service is stopped: a second start would
 // record the music handler itself as the previous handler, and every 48th
@@ -41,6 +32,7 @@ void StartTimer()
     request_queue.queue_head = 0;
     request_queue.queue_tail = 0;
     timer_service.running = 1;
+    playback.divisor_after_sample = kMusicDivisor;
     enable_interrupts();
 }
 
@@ -56,6 +48,7 @@ void StopTimer()
     reset_engine();
     program_timer(0);  // 65536: the standard rate
     timer_service.running = 0;
+    playback.divisor_after_sample = 0;
 }
 
 FarPtr music_timer_handler(Registers&)

@@ -1,7 +1,6 @@
 #include "platform/host/dos_memory.h"
 
 #include "platform/host/dos_fault_hook.h"
-#include "platform/host/dos_process.h"
 #include "platform/platform.h"
 
 namespace host {

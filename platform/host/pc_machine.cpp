@@ -1,13 +1,15 @@
 #include "platform/host/pc_machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "platform/host/dos_fault_hook.h"
-#include "platform/host/dos_process.h"
+#include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
-#include "platform/host/previous_owners.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -142,17 +144,16 @@ void reprogram_edges()
 
 }  // namespace
 
-void boot_machine(const MachineConfig& config)
+void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
-    reset_dos();
     s.pit.power_on(0);
     reprogram_edges();
-    install_previous_owners();
+    clear_register_writes();
     opl_device().power_on();
 }
 
@@ -174,11 +175,24 @@ void run_until(SimTime t)
 
 void set_deadline(SimTime t) { m().deadline = t; }
 
+bool run_to_deadline(const std::function<void()>& body)
+{
+    Machine& s = m();
+    const size_t running = s.running.size();
+    const size_t segments = s.data_segments.size();
+    InterruptRecord* const interrupt = s.current_interrupt;
+    if (run_on_own_stack(body))
+        return true;
+    s.running.resize(running);
+    s.data_segments.resize(segments);
+    s.current_interrupt = interrupt;
+    return false;
+}
+
 Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
 
 void place_code(FarPtr at, HostCode code) { m().code[at] = std::move(code); }
-void remove_code(FarPtr at) { m().code.erase(at); }
 FarPtr running_code() { return m().running.empty() ? FarPtr{} : m().running.back(); }
 uint64_t stray_calls() { return m().stray; }
 
@@ -227,8 +241,13 @@ void enable_interrupts()
 
 void poll_pause()
 {
-    if (m().now >= m().deadline)
-        throw host::RunDeadline{};
+    if (m().now >= m().deadline) {
+        if (!host::on_own_stack()) {
+            std::fprintf(stderr, "a wait went on past the run's deadline outside host::run_to_deadline\n");
+            std::abort();
+        }
+        host::leave_own_stack();
+    }
     host::advance(m().config.poll_cost);
 }
 
@@ -250,8 +269,8 @@ uint8_t in_port(uint16_t port)
     case pc::kSystemControlPort:
         value = s.port61;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         value = s.card_present ? host::opl_device().read_port(s.now, port) : 0xFF;
         break;
     default:
@@ -287,10 +306,12 @@ void out_port(uint16_t port, uint8_t value)
     case pc::kSystemControlPort:
         s.port61 = value;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
-        if (s.card_present)
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
+        if (s.card_present) {
+            host::record_register_port_write(s.now, port, value);
             host::opl_device().write_port(s.now, port, value);
+        }
         break;
     default:
         break;

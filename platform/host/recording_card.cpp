@@ -2,16 +2,16 @@
 
 namespace host {
 namespace {
-constexpr uint8_t kTimerControl = 0x04;
+using opl2::kTimerControl;
 constexpr SimTime kMicrosecondsPerStep[2] = {80, 320};
-constexpr uint8_t kMaskBit[2] = {0x40, 0x20};
-constexpr uint8_t kFlagBit[2] = {0x40, 0x20};
-constexpr uint8_t kStartBit[2] = {0x01, 0x02};
+constexpr uint8_t kMaskBit[2] = {opl2::kMaskTimer1, opl2::kMaskTimer2};
+constexpr uint8_t kFlagBit[2] = {opl2::kStatusTimer1, opl2::kStatusTimer2};
+constexpr uint8_t kStartBit[2] = {opl2::kStartTimer1, opl2::kStartTimer2};
 }  // namespace
 
 SimTime RecordingCard::period(int which) const
 {
-    const SimTime steps = 256 - regs_[2 + which];
+    const SimTime steps = 256 - regs_[opl2::kTimer1Count + which];
     return steps * kMicrosecondsPerStep[which] * kMasterHz / 1000000;
 }
 
@@ -37,12 +37,11 @@ void RecordingCard::start(Timer& timer, int which, SimTime t)
 void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
 {
     update_timers(t);
-    if (port == kOplIndexPort) {
+    if (port == opl2::kIndexPort) {
         selected_ = value;
         return;
     }
-    writes_.push_back({t, selected_, value});
-    if (selected_ == kTimerControl && (value & 0x80)) {
+    if (selected_ == kTimerControl && (value & opl2::kResetFlags)) {
         timers_[0].flag = timers_[1].flag = false;
         return;  // the flag reset leaves the masks and the timers alone
     }
@@ -59,13 +58,13 @@ void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
 
 uint8_t RecordingCard::read_port(SimTime t, uint16_t port)
 {
-    if (port != kOplIndexPort)
+    if (port != opl2::kIndexPort)
         return 0xFF;
     update_timers(t);
     uint8_t status = 0x06;
     for (int i = 0; i < 2; ++i) {
         if (timers_[i].flag)
-            status |= kFlagBit[i] | 0x80;
+            status |= kFlagBit[i] | opl2::kStatusAnyFlag;
     }
     return status;
 }

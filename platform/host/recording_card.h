@@ -1,6 +1,7 @@
-// The built-in OPL2 card: it keeps the 256 register values, records every
-// data write with its time, and runs the chip's two timers well enough to
-// answer the status port as a real card does.
+// The built-in OPL2 card: it keeps the 256 register values and runs the
+// chip's two timers well enough to answer the status port as a real card
+// does. The writes it received are in the bus's record
+// (register_write_watch.h).
 //
 // Status byte: bit 7 set when either timer flag is set, bit 6 timer 1's
 // flag, bit 5 timer 2's flag, bits 2 and 1 always set (0x06, as an OPL2
@@ -15,18 +16,10 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/host/opl_device.h"
 
 namespace host {
-
-struct TimedRegisterWrite {
-    SimTime time;
-    uint8_t reg;
-    uint8_t value;
-    friend bool operator==(const TimedRegisterWrite&, const TimedRegisterWrite&) = default;
-};
 
 class RecordingCard final : public OplDevice {
 public:
@@ -35,7 +28,6 @@ public:
     void power_on() override;
 
     uint8_t reg(uint8_t index) const { return regs_[index]; }
-    const std::vector<TimedRegisterWrite>& writes() const { return writes_; }
 
 private:
     struct Timer {
@@ -50,7 +42,6 @@ private:
     std::array<uint8_t, 256> regs_{};
     uint8_t selected_ = 0;
     Timer timers_[2];
-    std::vector<TimedRegisterWrite> writes_;
 };
 
 RecordingCard& recording_card();

@@ -28,7 +28,14 @@ void EngineTest::SetUp()
 // chip is a member, so no port the fixture leaves behind names it.
 EngineTest::EngineTest() : previous_port_(opl_port) {}
 
-void EngineTest::TearDown() { opl_port = previous_port_; }
+// A test whose writes outgrew the log would read a stream with its end cut
+// off: it fails here instead.
+void EngineTest::TearDown()
+{
+    opl_port = previous_port_;
+    EXPECT_FALSE(chip.overflowed()) << "more than " << RegisterRecorder::kCapacity
+                                    << " register writes: the log lost the rest";
+}
 
 Position EngineTest::place(std::initializer_list<uint8_t> bytes)
 {

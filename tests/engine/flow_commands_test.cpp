@@ -16,7 +16,7 @@ TEST_P(LoopCount, LoopPlaysTheBodyCountTimes)
         add_song(1, 2, 0, {cmd(op::SET_LOOP_COUNT), count, 0x44, 0, cmd(op::LOOP), 0, 0, 0x45, 5});
     set_address(static_cast<Position>(at + 7), static_cast<Position>(at + 4));
     request(1);
-    EXPECT_EQ(values_of(0xA2).size(), plays + 1);
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), plays + 1);
     EXPECT_EQ(ch(2).note, 0x45);
 }
 
@@ -39,7 +39,7 @@ TEST_F(EngineTest, CallsNestFourDeepAndReturnAfterTheCall)
     EXPECT_EQ(ch(2).note, 0x30);
     EXPECT_EQ(ch(2).call_depth, 0);
     EXPECT_EQ(ch(2).ticks_left, 5);
-    EXPECT_EQ(values_of(0xA2).size(), 5u);  // notes 4, 3, 2, 1, then 0x30
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 5u);  // notes 4, 3, 2, 1, then 0x30
 }
 
 TEST_F(EngineTest, FifthCallAndReturnWithoutCallStopTheChannel)
@@ -160,7 +160,7 @@ TEST_F(EngineTest, TimedCommands)
     EXPECT_EQ(ch(2).ticks_left, 5);
     chip.clear();
     steps(3);
-    EXPECT_TRUE(values_of(0xB2).empty());
+    EXPECT_TRUE(values_of(opl2::kKeyBlock + 2).empty());
 }
 
 struct TempoSum {
@@ -194,7 +194,7 @@ TEST_F(EngineTest, TempoCommandsAndFollowTempo)
 TEST_F(EngineTest, WriteRegisterUsesTheRegisterAsItStands)
 {
     EXPECT_EQ(play(9, {cmd(op::WRITE_REGISTER), 0xBD, 0x3F, cmd(op::NOP), cmd(op::HOLD), 1}),
-              (Writes{{0xBD, 0x3F}}));
+              (Writes{{opl2::kRhythmRegister, 0x3F}}));
     EXPECT_EQ(engine.rhythm_bits, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/timed_register_write.h"
 #include "tools/common/little_endian.h"
 
 namespace render {
@@ -20,12 +21,7 @@ using Ticks = uint64_t;
 constexpr Ticks kTicksPerSecond = 3579545;
 constexpr Ticks kTicksPerSample = 72;
 
-struct RegisterWrite {
-    Ticks time;
-    uint8_t reg;
-    uint8_t value;
-    friend bool operator==(const RegisterWrite&, const RegisterWrite&) = default;
-};
+using RegisterWrite = opl2::TimedRegisterWrite;
 
 struct Capture {
     std::vector<RegisterWrite> writes;  // in time order

@@ -42,18 +42,18 @@ public:
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
-            watch_register_writes([this](SimTime t, uint8_t reg, uint8_t value) { trace(t, reg, value); });
+            watch_register_writes([this](const opl2::TimedRegisterWrite& w) { trace(w.time, w.reg, w.value); });
         end_ = script.end;
         set_deadline(end_);
-        try {
+        const bool ended = run_to_deadline([&] {
             for (const GameCommand& c : script.commands) {
                 run_until(c.at);
                 perform(c);
             }
             run_until(script.end);
-        } catch (const RunDeadline&) {
+        });
+        if (!ended)
             out_ << format_seconds(waiting_since_) << ' ' << waiting_what_ << " -> still waiting at END\n";
-        }
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);

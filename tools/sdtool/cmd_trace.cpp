@@ -204,7 +204,7 @@ int cmd_trace(const Args& args)
     }
 
     LinePrinter printer;
-    host::watch_register_writes([&printer](host::SimTime, uint8_t reg, uint8_t value) { printer.write(reg, value); });
+    host::watch_register_writes([&printer](const opl2::TimedRegisterWrite& w) { printer.write(w.reg, w.value); });
     for (uint32_t step = 0; step < *o.steps; ++step) {
         printer.step = step;
         for (const auto& r : o.requests)

@@ -1,8 +1,9 @@
-#include "driver/music/converter/load_music_file.h"
+#include "driver/services/load_music_file.h"
 
 #include "driver/music/builtin_bank.h"
-#include "driver/music/converter/music_file_reader.h"
-#include "driver/services/driver_functions.h"
+#include "driver/music/converter/marker_scan.h"
+#include "driver/services/music_file_reader.h"
+#include "driver/services/output_readers.h"
 #include "driver/services/resident.h"
 
 namespace {
@@ -10,6 +11,15 @@ namespace {
 // runs on its caller's stack.
 char path[kPathCapacity];
 }  // namespace
+
+ConversionReport convert_into_output_area(const FileBuffer& file, Position output_start)
+{
+    uint16_t marker = 0;
+    const uint8_t stopped = find_marker(file, marker) ? stop_output_readers(output_start) : 0;
+    ConversionReport report = convert_music(file, output_start);
+    report.channels_stopped = stopped;
+    return report;
+}
 
 ConversionReport load_music_file(platform::FarPtr name)
 {
@@ -23,7 +33,7 @@ ConversionReport load_music_file(platform::FarPtr name)
     FileBuffer file = {};
     ConversionStatus failure = ConversionStatus::no_file;
     if (read_music_file(path, file, failure)) {
-        report = convert_music(file, builtin_bank_end());
+        report = convert_into_output_area(file, builtin_bank_end());
         release_music_file(file);
     } else {
         report.status = failure;

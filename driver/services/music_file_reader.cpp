@@ -1,4 +1,4 @@
-#include "driver/music/converter/music_file_reader.h"
+#include "driver/services/music_file_reader.h"
 
 #include "platform/platform.h"
 

@@ -1,5 +1,6 @@
-#include "driver/music/converter/output_readers.h"
+#include "driver/services/output_readers.h"
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/channel.h"
 #include "driver/engine/opl_port.h"
 #include "driver/engine/voice_registers.h"
@@ -38,8 +39,8 @@ uint8_t stop_output_readers(Position begin)
         ++stopped;
     }
     // A playing sample writes only the data port: give it register 0x40
-    // back on the index port.
+    // (voice 0's modulator level) back on the index port.
     if (sampling && stopped != 0)
-        write_index(0x40);
+        write_index(opl2::modulator_register(opl2::kLevel, 0));
     return stopped;
 }
