@@ -7,8 +7,13 @@
 
 namespace opl2 {
 
+// The time base of the record: ticks of the 3,579,545 Hz master clock the
+// chip runs on (the PC's too); the chip makes one output sample every 72.
+constexpr uint64_t kTicksPerSecond = 3579545;
+constexpr uint64_t kTicksPerSample = 72;
+
 struct TimedRegisterWrite {
-    uint64_t time;  // master-clock ticks (3,579,545 Hz; the chip makes a sample every 72)
+    uint64_t time;  // master-clock ticks
     uint8_t reg;    // the register the last index write selected
     uint8_t value;
     friend constexpr bool operator==(const TimedRegisterWrite&, const TimedRegisterWrite&) = default;

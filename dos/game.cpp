@@ -21,6 +21,16 @@
 //   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of
 //                              emulated time counted on PIT channel 2 (while
 //                              SONG plays, if given)
+//   GAME timerorder FILE NAME  LoadSample, StopTimer, PlayLoadedSample at
+//                              divisor 1193 (1 kHz), StartTimer 0.2 s into
+//                              it; then int 08h's owner, BIOS clock ticks
+//                              over 5 s (as clock), and channel 0's
+//                              ticks_left a second after QueueSong 1 and
+//                              again a second after another StartTimer
+//   GAME samplestart FILE NAME DIV  LoadSample, PlayLoadedSample at DIV,
+//                              and exit while it plays
+//   GAME sampleend FILE        the sample position, WaitSampleEnd, then the
+//                              OPL2 status (timer flags); FreeSamples
 //   GAME waitfile NAME         waits until a file of that name exists (the
 //                              host creates it)
 //   GAME hold FILE SONG TICKS  QueueSong, then TICKS BIOS clock ticks of
@@ -454,12 +464,8 @@ constexpr uint32_t kTimerInputHz = 1193182;
 // BIOS clock ticks over SECONDS counted in timer input clocks on PIT
 // channel 2, from the edge of a tick on. Emulated time on both sides, so a
 // busy host changes neither figure.
-void command_clock()
+void report_bios_ticks_over(uint16_t seconds)
 {
-    uint16_t seconds = number(words[2]);
-    if (word_count > 3) {
-        call_driver(0xC002, number(words[3]));
-    }
     start_channel2();
     uint16_t start = bios_ticks();
     while (bios_ticks() == start) {
@@ -476,9 +482,65 @@ void command_clock()
     report.text("clocks ");
     report.decimal(elapsed.count);
     report.end_line();
+}
+
+void command_clock()
+{
+    if (word_count > 3) {
+        call_driver(0xC002, number(words[3]));
+    }
+    report_bios_ticks_over(number(words[2]));
     if (word_count > 3) {
         call_driver(0xC011);
     }
+}
+
+void wait_clocks(uint32_t clocks)
+{
+    start_channel2();
+    InputClocks elapsed;
+    while (elapsed.count < clocks) {
+        elapsed.poll();
+    }
+}
+
+// StartTimer while a sample begun with the timer stopped plays: the music
+// handler must pass on to the BIOS clock, not to the sample's handler.
+void command_timerorder()
+{
+    FarPtr music = dos_get_vector(pc::kTimerVector);
+    call_driver(0xC00C, 0, offset_of(words[2]));
+    call_driver(0xC019);
+    call_driver(0xC013, 0, 1193);
+    call_driver(0xC008);
+    wait_clocks(kTimerInputHz / 5);
+    call_driver(0xC018);
+    report.text(dos_get_vector(pc::kTimerVector) == music ? "music handler back" : "music handler missing");
+    report.end_line();
+    report_bios_ticks_over(5);
+    call_driver(0xC002, 1);
+    wait_ticks(18);
+    line_value("playing", call_driver(0xC01D, 0).ax);
+    call_driver(0xC018);
+    wait_ticks(18);
+    line_value("still", call_driver(0xC01D, 0).ax);
+    call_driver(0xC011);
+    call_driver(0xC00E);
+}
+
+void command_samplestart()
+{
+    call_driver(0xC00C, 0, offset_of(words[2]));
+    call_driver(0xC013, 0, number(words[3]));
+    line_value("started", call_driver(0xC008).ax);
+}
+
+void command_sampleend()
+{
+    line_value("position", call_driver(0xC01E).ax);
+    call_driver(0xC009);
+    line_value("status", static_cast<uint16_t>(in_port(0x388) & 0xE0));
+    call_driver(0xC00E);
 }
 
 FarPtr dos_entry;
@@ -591,6 +653,7 @@ constexpr Command kCommands[] = {
     {"clock", command_clock},     {"diskswap", command_diskswap}, {"waitfile", command_waitfile},
     {"hold", command_hold},       {"stack", command_stack},       {"oplclear", command_oplclear},
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
+    {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
 };
 
 }  // namespace

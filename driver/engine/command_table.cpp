@@ -6,8 +6,10 @@
 
 namespace {
 // Not constexpr: a routine given to an opcode the command set does not
-// describe stops the table from being built.
+// describe, or a described command left without a routine, stops the table
+// from being built.
 uint8_t undescribed_opcode() { return 0; }
+void command_without_routine() {}
 
 constexpr uint8_t length_of(uint8_t opcode)
 {
@@ -22,7 +24,11 @@ constexpr std::array<Command, kOpcodeCount> build_command_table()
     std::array<Command, kOpcodeCount> t{};
     for (auto& entry : t)
         entry = {cmd_stop, length_of(op::STOP)};
-    auto set = [&t](uint8_t opcode, CommandRoutine run) { t[opcode] = {run, length_of(opcode)}; };
+    bool given[kOpcodeCount] = {};
+    auto set = [&t, &given](uint8_t opcode, CommandRoutine run) {
+        t[opcode] = {run, length_of(opcode)};
+        given[opcode] = true;
+    };
     set(op::SET_LOOP_COUNT, store_parameter<&Channel::loop_count>);
     set(op::LOOP, cmd_loop);
     set(op::START_SEQUENCE, cmd_start_sequence);
@@ -77,6 +83,9 @@ constexpr std::array<Command, kOpcodeCount> build_command_table()
     set(op::SET_DRUM_OFFSET, cmd_set_drum_offset);
     set(op::SET_FOLLOW_TEMPO, store_parameter<&Channel::follow_tempo>);
     set(op::SET_VELOCITY_SHIFTS, cmd_set_velocity_shifts);
+    for (const CommandDescription& command : command_set::kCommands)
+        if (!given[command.opcode])
+            command_without_routine();
     return t;
 }
 }  // namespace

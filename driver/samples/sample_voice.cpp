@@ -20,7 +20,7 @@ constexpr VoiceWrite kSetUpAndKeyOn[] = {
     {opl2::kSustainRelease, 0xF0},  // modulator: sustain level 15, release rate 0
     {opl2::kFeedbackConnection, opl2::kAdditive},  // feedback 0, connection 1: both operators sound directly
     {opl2::kWaveSelect, 0x00},  // modulator: sine
-    {opl2::kLevel + opl2::kCarrierOffset, opl2::kTotalLevelSilent},  // carrier: total level 63, key scaling 0
+    {opl2::carrier_register(opl2::kLevel, 0), opl2::kTotalLevelSilent},  // carrier: total level 63, key scaling 0
     {opl2::kKeyBlock, 0x00},  // key off, block 0
     {opl2::kFNumberLow, 0x00},  // F-number low byte 0
     {opl2::kFNumberLow, 0x8F},  // F-number low byte 0x8F

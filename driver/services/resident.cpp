@@ -5,6 +5,7 @@
 #include "driver/engine/engine_state.h"
 #include "driver/engine/opl_port.h"
 #include "driver/music/builtin_bank.h"
+#include "driver/samples/sample_voice.h"
 #include "driver/services/driver_functions.h"
 #include "driver/services/function_table.h"
 #include "driver/services/port_opl_port.h"
@@ -28,16 +29,6 @@ bool tail_option(uint16_t psp, char option)
 {
     return far_read8({kTailLength, psp}) != 0 && far_read8({kOptionAt, psp}) == '/' &&
            far_read8({kOptionAt + 1, psp}) == static_cast<uint8_t>(option);
-}
-
-// A resident copy's timer interrupt writes the chip too: no interrupt may
-// come between the index and the data write of one register.
-void write_register_whole(uint8_t index, uint8_t value)
-{
-    const uint16_t flags = save_flags();
-    disable_interrupts();
-    write_register(index, value);
-    restore_flags(flags);
 }
 
 // Issues int 33h from the transient copy. A null vector has no handler to
@@ -81,18 +72,27 @@ void become_fresh_image()
 
 constinit ResidentState resident = kResidentStateAtLoad;
 
+// A resident copy's timer interrupt writes the chip too, and while it plays
+// a sample it writes the data port alone on every interrupt, to whatever
+// register the index port selects. So the card test runs with interrupts
+// disabled from its first write to its last, and it ends with the sample's
+// register 0x40 selected again; nothing else relies on the selection.
 bool detect_opl2()
 {
-    write_register_whole(opl2::kTimerControl, kMaskBothTimers);
-    write_register_whole(opl2::kTimerControl, opl2::kResetFlags);
+    const uint16_t flags = save_flags();
+    disable_interrupts();
+    write_register(opl2::kTimerControl, kMaskBothTimers);
+    write_register(opl2::kTimerControl, opl2::kResetFlags);
     const uint8_t first = read_status();
-    write_register_whole(opl2::kTimer1Count, 0xFF);
-    write_register_whole(opl2::kTimerControl, kStartTimer1Alone);
+    write_register(opl2::kTimer1Count, 0xFF);
+    write_register(opl2::kTimerControl, kStartTimer1Alone);
     for (int i = 0; i < kDetectWaitLoops; ++i)
         poll_pause();
     const uint8_t second = read_status();
-    write_register_whole(opl2::kTimerControl, kMaskBothTimers);
-    write_register_whole(opl2::kTimerControl, opl2::kResetFlags);
+    write_register(opl2::kTimerControl, kMaskBothTimers);
+    write_register(opl2::kTimerControl, opl2::kResetFlags);
+    write_index(kSampleLevelRegister);
+    restore_flags(flags);
     return (first & opl2::kStatusFlags) == 0 && (second & opl2::kStatusFlags) == kTimer1Expired;
 }
 

@@ -48,6 +48,8 @@ struct Machine {
     uint64_t timer_interrupts = 0;
     InterruptRecord* current_interrupt = nullptr;
     PortObserver observer;
+    MachineObserver machine_observer;
+    std::map<FarPtr, platform::Entry, AddressLess> entries;
 };
 
 Machine& m()
@@ -64,6 +66,8 @@ void deliver_timer_interrupt()
     s.irq0_requested = false;
     s.irq0_in_service = true;
     ++s.timer_interrupts;
+    if (s.machine_observer.interrupt)
+        s.machine_observer.interrupt(s.now);
     InterruptRecord record{s.now, {}, {}, false};
     InterruptRecord* outer = s.current_interrupt;
     s.current_interrupt = &record;
@@ -148,9 +152,11 @@ void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
+    MachineObserver machine_observer = s.machine_observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
+    s.machine_observer = machine_observer;
     s.pit.power_on(0);
     reprogram_edges();
     clear_register_writes();
@@ -205,6 +211,16 @@ void set_port61(uint8_t value) { m().port61 = value; }
 uint8_t port61() { return m().port61; }
 bool irq0_in_service() { return m().irq0_in_service; }
 void set_port_observer(PortObserver observer) { m().observer = std::move(observer); }
+void set_machine_observer(MachineObserver observer) { m().machine_observer = std::move(observer); }
+
+bool bound_entry_at(FarPtr at, platform::Entry& entry)
+{
+    const auto it = m().entries.find(at);
+    if (it == m().entries.end())
+        return false;
+    entry = it->second;
+    return true;
+}
 void set_interrupt_logging(bool on) { m().logging = on; }
 const std::vector<InterruptRecord>& interrupt_log() { return m().log; }
 uint64_t timer_interrupts() { return m().timer_interrupts; }
@@ -289,15 +305,21 @@ void out_port(uint16_t port, uint8_t value)
         s.observer({s.now, port, value, true});
     switch (port) {
     case pc::kPitChannel0Port:
-    case pc::kPitControlPort:
+    case pc::kPitControlPort: {
+        const uint64_t loads = s.pit.loads();
         s.pit.write(s.now, port, value);
         host::reprogram_edges();
+        if (s.pit.loads() != loads && s.machine_observer.timer_programmed)
+            s.machine_observer.timer_programmed(s.now, s.pit.divisor());
         break;
+    }
     case pc::kPicCommandPort:
         if (value == pc::kEndOfInterrupt && s.irq0_in_service) {
             s.irq0_in_service = false;
             if (s.current_interrupt && s.current_interrupt->eoi_from.is_null())
                 s.current_interrupt->eoi_from = host::running_code();
+            if (s.machine_observer.end_of_interrupt)
+                s.machine_observer.end_of_interrupt(s.now, host::running_code());
         }
         break;
     case pc::kPicMaskPort:
@@ -331,6 +353,7 @@ FarPtr bind_entry(Entry entry, InterruptRoutine routine)
 {
     const FarPtr at{kEntryOffset[static_cast<size_t>(entry)], data_segment()};
     host::place_code(at, routine);
+    m().entries[at] = entry;
     return at;
 }
 
@@ -351,6 +374,8 @@ void write_vector_table(uint8_t vector, FarPtr handler)
     far_write8({static_cast<uint16_t>(at + 1), 0}, static_cast<uint8_t>(handler.offset >> 8));
     far_write8({static_cast<uint16_t>(at + 2), 0}, static_cast<uint8_t>(handler.segment));
     far_write8({static_cast<uint16_t>(at + 3), 0}, static_cast<uint8_t>(handler.segment >> 8));
+    if (m().machine_observer.vector_written)
+        m().machine_observer.vector_written(m().now, vector, handler);
 }
 
 // The simulated DOS answers from the vector table itself.

@@ -106,6 +106,21 @@ struct PortAccess {
 using PortObserver = std::function<void(const PortAccess&)>;
 void set_port_observer(PortObserver observer);
 
+// What the driver does to the machine, as it happens: a timer interrupt
+// delivered (before any handler runs), an end-of-interrupt that the 8259
+// accepted and the routine that sent it, PIT channel 0 loaded with a
+// divisor, an interrupt vector written. Empty members are not called.
+struct MachineObserver {
+    std::function<void(SimTime)> interrupt;
+    std::function<void(SimTime, FarPtr sender)> end_of_interrupt;
+    std::function<void(SimTime, uint32_t divisor)> timer_programmed;
+    std::function<void(SimTime, uint8_t vector, FarPtr handler)> vector_written;
+};
+void set_machine_observer(MachineObserver observer);
+
+// The driver's interrupt entry bound at an address (bind_entry), if any.
+bool bound_entry_at(FarPtr at, platform::Entry& entry);
+
 // One entry per timer interrupt delivered since boot.
 struct InterruptRecord {
     SimTime time;

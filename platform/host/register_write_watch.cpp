@@ -8,6 +8,7 @@ struct Record {
     uint8_t selected = 0;
     std::vector<opl2::TimedRegisterWrite> writes;
     RegisterWriteSink sink;
+    bool keep = true;
 };
 
 Record& record()
@@ -19,6 +20,14 @@ Record& record()
 
 const std::vector<opl2::TimedRegisterWrite>& register_writes() { return record().writes; }
 
+void keep_register_writes(bool on)
+{
+    Record& r = record();
+    r.keep = on;
+    if (!on)
+        std::vector<opl2::TimedRegisterWrite>().swap(r.writes);
+}
+
 void watch_register_writes(RegisterWriteSink sink) { record().sink = std::move(sink); }
 
 void record_register_port_write(SimTime t, uint16_t port, uint8_t value)
@@ -29,7 +38,8 @@ void record_register_port_write(SimTime t, uint16_t port, uint8_t value)
         return;
     }
     const opl2::TimedRegisterWrite write{t, r.selected, value};
-    r.writes.push_back(write);
+    if (r.keep)
+        r.writes.push_back(write);
     if (r.sink)
         r.sink(write);
 }

@@ -23,6 +23,11 @@ const std::vector<opl2::TimedRegisterWrite>& register_writes();
 
 using RegisterWriteSink = std::function<void(const opl2::TimedRegisterWrite&)>;
 
+// Whether the record keeps the writes (on unless turned off; off, it is
+// emptied, and a watch still sees every write): a long run that only
+// watches them then keeps its memory flat.
+void keep_register_writes(bool on);
+
 // Each write as it is recorded; an empty sink ends the watch. The watch
 // outlives a boot.
 void watch_register_writes(RegisterWriteSink sink);

@@ -193,7 +193,7 @@ TEST_F(EngineTest, TempoCommandsAndFollowTempo)
 
 TEST_F(EngineTest, WriteRegisterUsesTheRegisterAsItStands)
 {
-    EXPECT_EQ(play(9, {cmd(op::WRITE_REGISTER), 0xBD, 0x3F, cmd(op::NOP), cmd(op::HOLD), 1}),
+    EXPECT_EQ(play(9, {cmd(op::WRITE_REGISTER), opl2::kRhythmRegister, 0x3F, cmd(op::NOP), cmd(op::HOLD), 1}),
               (Writes{{opl2::kRhythmRegister, 0x3F}}));
     EXPECT_EQ(engine.rhythm_bits, 0);
 }

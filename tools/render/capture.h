@@ -18,8 +18,8 @@ namespace render {
 
 using Ticks = uint64_t;
 
-constexpr Ticks kTicksPerSecond = 3579545;
-constexpr Ticks kTicksPerSample = 72;
+using opl2::kTicksPerSample;
+using opl2::kTicksPerSecond;
 
 using RegisterWrite = opl2::TimedRegisterWrite;
 

@@ -114,6 +114,7 @@ void render_machine(const host::GameScript& script, EmulatedCard& card)
     std::ostream discard(&null_buffer);
     host::GameRunOptions options;
     options.card = &card;
+    options.keep_writes = true;
     host::run_game_script(script, options, discard);
     card.finish(script.end);
 }

@@ -1,7 +1,9 @@
 #include "tools/script/game_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "driver/engine/data_space.h"
 #include "driver/services/resident.h"
 #include "platform/host/dos_files.h"
 #include "platform/host/dos_memory.h"
@@ -10,6 +12,7 @@
 #include "platform/host/pc_machine.h"
 #include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
+#include "tools/script/machine_view.h"
 
 namespace host {
 namespace {
@@ -33,16 +36,21 @@ constexpr RegisterName kReported[] = {{"bx", &Registers::bx}, {"cx", &Registers:
 
 class GameRun {
 public:
-    GameRun(const GameRunOptions& options, std::ostream& out) : options_(options), out_(out) {}
+    GameRun(const GameRunOptions& options, std::ostream& out) : options_(options), out_(out), view_(out) {}
 
     void run(const GameScript& script)
     {
         set_opl_device(options_.card);
         boot_machine();
+        // Nothing reads the record of the writes here (the trace watches
+        // them): without it a long run's memory stays flat.
+        keep_register_writes(options_.keep_writes);
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)
             watch_register_writes([this](const opl2::TimedRegisterWrite& w) { trace(w.time, w.reg, w.value); });
+        if (options_.machine)
+            view_.start();
         end_ = script.end;
         set_deadline(end_);
         const bool ended = run_to_deadline([&] {
@@ -54,9 +62,11 @@ public:
         });
         if (!ended)
             out_ << format_seconds(waiting_since_) << ' ' << waiting_what_ << " -> still waiting at END\n";
+        view_.finish(now());
         watch_register_writes({});
         set_deadline(kNoDeadline);
         set_opl_device(nullptr);
+        keep_register_writes(true);
     }
 
 private:
@@ -82,6 +92,12 @@ private:
             break;
         case GameCommand::Kind::int33:
             int33(c, start);
+            break;
+        case GameCommand::Kind::show_memory:
+            view_.show_memory(start);
+            break;
+        case GameCommand::Kind::poke:
+            std::copy(c.data.begin(), c.data.end(), data_space + c.position);
             break;
         }
     }
@@ -133,18 +149,10 @@ private:
     SimTime end_ = 0;
     SimTime waiting_since_ = 0;
     std::string waiting_what_;
+    MachineView view_;
 };
 
 }  // namespace
-
-std::string format_seconds(SimTime t)
-{
-    const uint64_t micro = (t * 1000000 + kMasterHz / 2) / kMasterHz;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%llu.%06llu", static_cast<unsigned long long>(micro / 1000000),
-                  static_cast<unsigned long long>(micro % 1000000));
-    return buf;
-}
 
 void run_game_script(const GameScript& script, const GameRunOptions& options, std::ostream& out)
 {

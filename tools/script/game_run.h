@@ -10,6 +10,9 @@
 //                                       "done at T2"
 //   T RR VV                             with trace: every data write the card
 //                                       receives, RR the selected register
+//   machine lines (machine_view.h)      with machine: vectors, PIT divisors
+//                                       and counts per second; "show memory"
+//                                       lists the memory blocks in any case
 // T of an exec or int 33h line is the time the command began (later than
 // the script's time when an earlier command was still running then); the
 // line follows the register writes made during the command.
@@ -21,12 +24,17 @@
 
 #include "platform/host/opl_device.h"
 #include "tools/script/game_script.h"
+#include "tools/script/seconds_format.h"
 
 namespace host {
 
 struct GameRunOptions {
     bool trace = false;
+    bool machine = false;  // the machine view's lines
     OplDevice* card = nullptr;  // nullptr: the built-in recording card
+    // Keep the record of every register write (a render's capture reads
+    // it); off, a long run's memory stays flat.
+    bool keep_writes = false;
 };
 
 // The game's memory: a block of 4096 paragraphs that the shell owns from
@@ -37,8 +45,5 @@ constexpr uint16_t kGameNameOffset = 0xFF00;
 constexpr size_t kGameDataLimit = kGameNameOffset;
 
 void run_game_script(const GameScript& script, const GameRunOptions& options, std::ostream& out);
-
-// "1.500000": ticks as seconds to the microsecond.
-std::string format_seconds(SimTime t);
 
 }  // namespace host

@@ -1,8 +1,10 @@
 #include "tools/script/game_script.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "tools/common/file_io.h"
+#include "tools/common/text_lines.h"
 
 namespace host {
 namespace {
@@ -166,7 +168,13 @@ public:
             return int33(t, c);
         if (what == "card")
             return card(text, t, c);
-        return fail(t[2], "unknown command '" + t[2].text + "' (exec, int33, card)");
+        if (what == "show")
+            return show(text, t, c);
+        if (what == "poke")
+            return poke(text, t, c);
+        if (what == "load")
+            return load(text, t, c);
+        return fail(t[2], "unknown command '" + t[2].text + "' (exec, int33, card, show, poke, load)");
     }
 
     void finish()
@@ -190,6 +198,8 @@ private:
             return fail(tok, "bad time '" + tok.text + "' (seconds, e.g. 0 or 1.5)");
         if (at < last_)
             return fail(tok, "time goes back (the commands must be in time order)");
+        if (at > kLongestScript)
+            return fail(tok, "a script lasts at most a day (86400 s), not " + tok.text + " s");
         last_ = at;
         return true;
     }
@@ -217,6 +227,70 @@ private:
             return fail(t[3], "expected 'absent' or 'present'");
         c.kind = GameCommand::Kind::card;
         c.card_present = state == "present";
+        script_.commands.push_back(std::move(c));
+        return true;
+    }
+
+    bool show(const std::string& text, const std::vector<Token>& t, GameCommand& c)
+    {
+        if (t.size() != 4 || lower(t[3].text) != "memory")
+            return fail(t.size() == 3 ? end_of(text) : t[3], "expected 'show memory'");
+        c.kind = GameCommand::Kind::show_memory;
+        script_.commands.push_back(std::move(c));
+        return true;
+    }
+
+    // The position of a poke or a load, and room in the data space for
+    // `size` bytes from it.
+    bool position(const Token& tok, GameCommand& c)
+    {
+        if (!parse_number(tok.text, c.position))
+            return fail(tok, "bad position '" + tok.text + "' (0..65535, or hexadecimal with 0x or h)");
+        return true;
+    }
+
+    bool fits(const Token& at, const GameCommand& c)
+    {
+        if (c.position + c.data.size() > 0x10000)
+            return fail(at, std::to_string(c.data.size()) + " bytes from position " + std::to_string(c.position) +
+                                " pass the end of the data space");
+        return true;
+    }
+
+    bool poke(const std::string& text, const std::vector<Token>& t, GameCommand& c)
+    {
+        if (t.size() < 5)
+            return fail(end_of(text), "expected a position and bytes");
+        c.kind = GameCommand::Kind::poke;
+        if (!position(t[3], c))
+            return false;
+        for (size_t i = 4; i < t.size(); ++i) {
+            const std::string& hex = t[i].text;
+            for (size_t k = 0; k < hex.size(); k += 2) {
+                uint16_t byte = 0;
+                if (k + 1 >= hex.size() || !parse_hex(hex.substr(k, 2), byte))
+                    return fail(t[i], "bad bytes '" + hex + "' (pairs of hexadecimal digits)");
+                c.data.push_back(static_cast<uint8_t>(byte));
+            }
+        }
+        if (!fits(t[3], c))
+            return false;
+        script_.commands.push_back(std::move(c));
+        return true;
+    }
+
+    bool load(const std::string& text, const std::vector<Token>& t, GameCommand& c)
+    {
+        if (t.size() != 5)
+            return fail(t.size() < 5 ? end_of(text) : t[5], "expected a position and one file");
+        c.kind = GameCommand::Kind::poke;
+        if (!position(t[3], c))
+            return false;
+        std::string read_error;
+        if (!tools::read_whole_file(host_path(t[4].text), c.data, read_error))
+            return fail(t[4], read_error);
+        if (!fits(t[3], c))
+            return false;
         script_.commands.push_back(std::move(c));
         return true;
     }
@@ -312,9 +386,10 @@ bool parse_game_script(std::istream& in, const std::string& base_dir, GameScript
 {
     script = GameScript{};
     Parser parser(base_dir, script, error);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!parser.line(line, number))
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    int number = 0;
+    for (const std::string_view line : tools::text_lines(text)) {
+        if (!parser.line(std::string(line), ++number))
             return false;
     }
     parser.finish();

@@ -16,6 +16,12 @@
 //                              65,280) with DS:SI at them, and CX is their
 //                              length unless cx= says otherwise
 //   at T card absent|present   take the OPL2 card off the bus or put it back
+//   at T show memory           list DOS's memory blocks (machine_view.h)
+//   at T poke POS HEX...       put bytes into the driver's data space from
+//                              position POS on (N as for cx=); HEX is one
+//                              or more words of hexadecimal byte pairs
+//                              ("13 49 01 57" or "13490157")
+//   at T load POS PATH         put a file's bytes there (PATH as for data=)
 //   until T                    the run ends at T (at most once, last)
 //
 // T is in seconds of simulated time ("0", "1.5", "0.000250"); the times of
@@ -36,7 +42,7 @@
 namespace host {
 
 struct GameCommand {
-    enum class Kind { exec, int33, card } kind;
+    enum class Kind { exec, int33, card, show_memory, poke } kind;
     SimTime at;
     int line;
     std::string tail;        // exec
@@ -45,10 +51,14 @@ struct GameCommand {
     uint16_t cx = 0, dx = 0, si = 0;
     std::string file_dir;    // int33 file=: host directory and DOS name
     std::string file_name;
-    std::vector<uint8_t> data;  // int33 data=
+    std::vector<uint8_t> data;  // int33 data=, poke and load
+    uint16_t position = 0;      // poke and load
     bool has_data = false;
     bool card_present = true;   // card
 };
+
+// The latest time a script may name: a day.
+constexpr SimTime kLongestScript = SimTime(24 * 3600) * kMasterHz;
 
 struct GameScript {
     std::vector<GameCommand> commands;
