@@ -18,7 +18,12 @@ constexpr double kStepsPerSecond = 1193182.0 / 1365.0 / 12.0;
 
 class BankPlayback : public ::testing::Test {
 protected:
+    OplPort* const previous_port_ = opl_port;
     RegisterRecorder chip;
+
+    // The port goes back to what it was before the test: none left behind
+    // names this fixture's chip.
+    void TearDown() override { opl_port = previous_port_; }
 
     void SetUp() override
     {

@@ -54,6 +54,11 @@ protected:
         return channel_table[c].ticks_left != 0 && channel_table[c].stream_pos >= builtin_bank_end();
     }
 
+    // The port goes back to what it was before the test: none left behind
+    // names this fixture's chip.
+    void TearDown() override { opl_port = previous_port_; }
+
+    OplPort* const previous_port_ = opl_port;
     RegisterRecorder chip;
     uint8_t key[9] = {};
     unsigned key_ons[9] = {};
