@@ -48,12 +48,17 @@ void Chip::reset()
     for (auto& op : op_)
         op.reset();
     envelope_clock_.reset();
+    // The envelope counter runs while the reset is held: at sample 0 it
+    // stands four samples on (the release steps of ch3 fall four samples
+    // earlier than from a counter at 0).
+    for (int i = 0; i < 4; ++i)
+        envelope_clock_.advance();
     lfo_.reset();
     lfo_.set_depths(false, false);
     noise_.reset();
     timers_.reset();
     hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = 0;
-    late_voices_ = 0;
+    front_voices_ = middle_voices_ = late_voices_ = 0;
     block_phase_ = 0;
     samples_ = 0;
     written_at_ = 0;
@@ -427,10 +432,14 @@ void Chip::run(int16_t* out, size_t n)
         else
             for (int v = 6; v < 9; ++v)
                 clock_voice<false>(v, clock, k, back);
-        // Voices 6..8 reach the output one sample after voices 0..5.
+        // A sample reaches the output one sample after it is made (every
+        // reference log: our renders were one sample early), and voices
+        // 6..8 one more sample later still (ch6..ch8 against ch3..ch5).
         for (int i = 0; i < k; ++i) {
-            const int32_t sum = std::clamp(front[i] + late_voices_, -32768, 32767);
-            late_voices_ = back[i];
+            const int32_t sum = std::clamp(front_voices_ + late_voices_, -32768, 32767);
+            front_voices_ = front[i];
+            late_voices_ = middle_voices_;
+            middle_voices_ = back[i];
             out[done + i] = Dac ? dac_shape(static_cast<int16_t>(sum)) : static_cast<int16_t>(sum);
         }
         end_of_block(k);

@@ -90,7 +90,9 @@ private:
     uint8_t hh_bit2_ = 0, hh_bit3_ = 0, hh_bit7_ = 0, hh_bit8_ = 0;
     uint8_t tc_bit3_ = 0, tc_bit5_ = 0;
 
-    int32_t late_voices_ = 0;  // voices 6..8 of the previous sample
+    // The mix on its way to the output: voices 0..5 of the last sample,
+    // voices 6..8 of the last one and of the one before.
+    int32_t front_voices_ = 0, middle_voices_ = 0, late_voices_ = 0;
     uint32_t block_phase_ = 0; // samples into the current 64-sample LFO step
     uint64_t samples_ = 0;
     uint64_t written_at_ = 0;  // samples_ at the last register write

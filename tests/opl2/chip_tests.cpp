@@ -84,9 +84,10 @@ TEST(Opl2Chip, FourWaveformShapes)
         set_tone(chip, t);
         key(chip, t, true);
         const auto out = render(chip, 1024 + 2048);
-        // Sample n after the key-on shows phase step n, so the samples
-        // after the first 1,024 start a period at phase 0.
-        const auto at = [&](int phase) { return int(out[1024 + phase]); };
+        // Sample n after the key-on shows phase step n one sample later (the
+        // output lags the mix by a sample), so the samples after the first
+        // 1,025 start a period at phase 0.
+        const auto at = [&](int phase) { return int(out[1025 + phase]); };
         EXPECT_EQ(at(wave == 3 ? 255 : 256), 4084) << "wave " << int(wave);
         for (int p = 0; p < 256; ++p) {
             const int rise = at(p), fall = at(511 - p), neg_rise = at(512 + p), neg_fall = at(1023 - p);

@@ -1,0 +1,51 @@
+// The emulator against the die: every register log of reference/ rendered
+// as `sdtool render --from LOG --raw` renders it must equal the output a
+// die-level model of the chip gave for the same log, sample for sample at
+// the same index. On a difference the test says where it starts and how
+// close the whole is (share of equal samples, signal-to-error ratio).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/opl2/die_reference.h"
+
+namespace {
+
+using namespace reference;
+
+// Logs the emulator does not yet render as the die does (reference_diff
+// reports how far off they are); this list only shrinks.
+const std::set<std::string> kNotYetIdentical = {
+    "am_ch0", "am_ch3", "am_deep_ch0", "am_deep_ch3", "am_vib", "base_ch0", "busy3_ch0", "busy3_ch3", "busy9",
+    "ch0", "ch1", "ch2", "feedback", "feedback_ch3", "fm_basic", "fnum0_dac", "ksl_ch0", "ksl_ksr", "mult4_ch0",
+    "rates_ch0", "retrig_ch0", "rhy_bd", "rhy_hh", "rhy_sd", "rhy_tc", "rhy_tom", "rhythm", "vib_ch0", "vib_ch3",
+    "vib_deep_ch0", "vib_deep_ch3", "wave_ch0", "waveforms"};
+
+std::vector<std::string> identical_names()
+{
+    std::vector<std::string> names;
+    for (const auto& n : reference_names())
+        if (!kNotYetIdentical.count(n))
+            names.push_back(n);
+    return names;
+}
+
+class DieReference : public testing::TestWithParam<std::string> {};
+
+TEST_P(DieReference, RendersIdenticallyAtTheSameIndex)
+{
+    const std::string name = GetParam();
+    const std::vector<int16_t> die = read_wav_gz(kReferenceDir / (name + ".die.wav.gz"));
+    const std::vector<int16_t> ours = render_log(kReferenceDir / (name + ".log"));
+    ASSERT_FALSE(die.empty());
+    ASSERT_EQ(ours.size(), die.size());
+    const Comparison c = compare(die, ours);
+    EXPECT_EQ(c.first, die.size()) << name << ": first differs at sample " << c.first << " (die " << die[c.first]
+                                   << ", ours " << ours[c.first] << "); " << 100 * c.equal_share << "% equal, "
+                                   << c.snr_db << " dB signal to error";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLogs, DieReference, testing::ValuesIn(identical_names()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
