@@ -6,6 +6,13 @@
 
 namespace opl2 {
 namespace {
+// A write reaches the register file part-way through the slot cycle of
+// its sample: the operator slots 3..8 have had their turn by then and see
+// an operator register (0x20..0xF5) or a feedback value one sample later
+// (fnum0_dac, ksl_ksr, waveforms: operator registers; feedback_ch3: the
+// feedback of voices 3..5, whose modulators are slots 6..8). F-numbers, blocks and
+// key bits reach every slot at once (ch0..ch8 key-on and key-off).
+constexpr bool lands_late(int s) { return s >= 3 && s <= 8; }
 
 // One operator slot for one sample; `modulation` is added to its phase.
 template <bool AfterWrite>
@@ -55,13 +62,21 @@ void Chip::reset()
         envelope_clock_.advance();
     lfo_.reset();
     lfo_.set_depths(false, false);
+    // So does the tremolo and vibrato counter, two samples on at sample 0
+    // (the tremolo steps of am_ch3 and the vibrato steps of vib_ch3 come
+    // two samples earlier than from a counter at 0).
+    for (int i = 0; i < 2; ++i)
+        lfo_.advance();
     noise_.reset();
     timers_.reset();
     hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = 0;
     front_voices_ = middle_voices_ = late_voices_ = 0;
-    block_phase_ = 0;
     samples_ = 0;
     written_at_ = 0;
+    for (auto& f : feedback_)
+        f = 0;
+    deferred_feedback_ = 0;
+    deferred_slots_ = 0;
     for (int s = 0; s < kSlots; ++s)
         refresh_slot(s);
 }
@@ -80,7 +95,10 @@ void Chip::write(uint8_t reg, uint8_t value)
         if (group == 0xE0 && !regs_.waveform_select_enable())
             return;
         regs_.raw[reg] = value;
-        refresh_slot(s);
+        if (lands_late(s))
+            deferred_slots_ |= 1u << s;
+        else
+            refresh_slot(s);
         return;
     }
     if (reg >= 0xA0 && reg <= 0xA8) {
@@ -99,6 +117,11 @@ void Chip::write(uint8_t reg, uint8_t value)
     }
     if (reg >= 0xC0 && reg <= 0xC8) {
         regs_.raw[reg] = value;
+        const int v = reg - 0xC0;
+        if (lands_late(modulator_slot(v)))
+            deferred_feedback_ |= 1u << v;
+        else
+            feedback_[v] = regs_.feedback(v);
         return;
     }
     switch (reg) {
@@ -160,14 +183,22 @@ void Chip::refresh_voice(int v)
     refresh_slot(carrier_slot(v));
 }
 
-void Chip::refresh_phase_step(int s)
+uint32_t Chip::phase_step(int s, const Lfo& lfo) const
 {
     const int v = voice_of_slot(s);
     int fnum = regs_.fnum(v);
     if (regs_.vibrato(s))
-        fnum += lfo_.vibrato_offset(static_cast<uint16_t>(fnum));
+        fnum += lfo.vibrato_offset(static_cast<uint16_t>(fnum));
     const uint32_t base = (static_cast<uint32_t>(fnum) << regs_.block(v)) >> 1;
-    op_[s].phase_step = (base * kMultiplierX2[regs_.multiplier(s)]) >> 1;
+    return (base * kMultiplierX2[regs_.multiplier(s)]) >> 1;
+}
+
+void Chip::refresh_phase_step(int s) { op_[s].phase_step = phase_step(s, lfo_); }
+
+uint32_t Chip::modulator_step_ahead(int v, const BlockClock& clock) const
+{
+    const int s = modulator_slot(v);
+    return clock.vibrato_moves ? phase_step(s, clock.next_lfo) : op_[s].phase_step;
 }
 
 void Chip::refresh_slot(int s)
@@ -199,10 +230,16 @@ void Chip::refresh_slot(int s)
 void Chip::prepare_block(BlockClock& clock, int k)
 {
     clock.tremolo = lfo_.tremolo();
+    clock.next_lfo = lfo_;
+    clock.vibrato_moves = false;
+    for (int i = 0; i < k; ++i)
+        clock.vibrato_moves |= clock.next_lfo.advance();
+    clock.next_tremolo = clock.next_lfo.tremolo();
     for (int i = 0; i < k; ++i) {
         clock.shifts[i] = envelope_clock_.shifts();
         envelope_clock_.advance();
     }
+    clock.shifts[k] = envelope_clock_.shifts();
     if (!regs_.rhythm()) {
         noise_.step(18 * k);
         return;
@@ -219,14 +256,14 @@ void Chip::prepare_block(BlockClock& clock, int k)
 }
 
 template <bool ModulatorLate, bool AfterWrite>
-inline int32_t clock_pair(Operator& m, Operator& c, const uint8_t* shifts, bool additive, Feedback fb)
+inline int32_t clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const uint8_t* next_shifts, bool additive, Feedback fb)
 {
     if (ModulatorLate) {
         // Voices 0..2: the carrier takes the modulator's previous output,
         // and the mix hears that one too.
         const int mod_mix = m.mix();
         clock_slot<AfterWrite>(c, shifts, additive ? 0 : m.out);
-        clock_slot<AfterWrite>(m, shifts, feedback(m, fb));
+        clock_slot<AfterWrite>(m, next_shifts, feedback(m, fb));
         return additive ? mod_mix + c.mix() : c.mix();
     }
     const int16_t mo = clock_slot<AfterWrite>(m, shifts, feedback(m, fb));
@@ -254,11 +291,13 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
     Operator m = op_[modulator_slot(v)];
     Operator c = op_[carrier_slot(v)];
     const bool additive = regs_.additive(v);
-    const Feedback fb(regs_.feedback(v));
+    const Feedback fb(feedback_[v]);
     // A released voice stays silent until a write keys it again: nothing of
     // it reaches the mix, and only its phases and signs need to run.
     if (m.silent() && c.silent()) {
         for (int i = 0; i < k; ++i) {
+            if (ModulatorLate && i == k - 1)
+                m.phase_step = modulator_step_ahead(v, clock);
             if (ModulatorLate) {
                 const int16_t mo = m.out;
                 clock_silent_slot(c, additive ? 0 : mo);
@@ -276,13 +315,19 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
     c.begin_block(clock.tremolo);
     // Only the first sample of a run can follow a register write.
     const bool after_write = samples_ == written_at_;
-    int i = 0;
-    if (after_write && k > 0) {
-        mix[0] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[0], additive, fb);
-        i = 1;
+    for (int i = 0; i < k; ++i) {
+        if (ModulatorLate && i == k - 1) {
+            // Voices 0..2: the modulator's last sample of the block is the
+            // first of the next on the die, with its tremolo and vibrato
+            // (am_ch0, vib_ch0).
+            m.begin_block(clock.next_tremolo);
+            m.phase_step = modulator_step_ahead(v, clock);
+        }
+        if (i == 0 && after_write)
+            mix[i] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[i], clock.shifts[i + 1], additive, fb);
+        else
+            mix[i] += clock_pair<ModulatorLate, false>(m, c, clock.shifts[i], clock.shifts[i + 1], additive, fb);
     }
-    for (; i < k; ++i)
-        mix[i] += clock_pair<ModulatorLate, false>(m, c, clock.shifts[i], additive, fb);
     op_[modulator_slot(v)] = m;
     op_[carrier_slot(v)] = c;
 }
@@ -320,7 +365,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     Operator& tc = ops[5];
     for (int s = 0; s < 6; ++s)
         ops[s].begin_block(clock.tremolo);
-    const Feedback bd_fb(regs_.feedback(6));
+    const Feedback bd_fb(feedback_[6]);
     const bool bd_additive = regs_.additive(6);
     const bool bd_silent = bd_mod.silent() && bd_car.silent();
     const bool hh_silent = hh.silent(), tom_silent = tom.silent(), sd_silent = sd.silent(), tc_silent = tc.silent();
@@ -407,7 +452,6 @@ void Chip::end_of_block(int k)
             if (op_[s].vibrato)
                 refresh_phase_step(s);
     }
-    block_phase_ = (block_phase_ + k) % kBlock;
     samples_ += k;
 }
 
@@ -419,7 +463,7 @@ void Chip::run(int16_t* out, size_t n)
     int32_t back[kBlock];
     size_t done = 0;
     while (done < n) {
-        const int k = static_cast<int>(std::min<size_t>(n - done, kBlock - block_phase_));
+        const int k = (deferred_feedback_ | deferred_slots_) ? 1 : static_cast<int>(std::min<size_t>(n - done, lfo_.samples_to_change()));
         prepare_block(clock, k);
         std::fill(front, front + k, 0);
         std::fill(back, back + k, 0);
@@ -444,7 +488,16 @@ void Chip::run(int16_t* out, size_t n)
         }
         end_of_block(k);
         done += static_cast<size_t>(k);
-    }
+        for (int v = 0; v < kVoices; ++v)
+            if (deferred_feedback_ & (1u << v))
+                feedback_[v] = regs_.feedback(v);
+        deferred_feedback_ = 0;
+        for (int sl = 0; sl < kSlots; ++sl) {
+            if (deferred_slots_ & (1u << sl))
+                refresh_slot(sl);
+        }
+        deferred_slots_ = 0;
+        }
     timers_.advance(n);
 }
 

@@ -56,10 +56,15 @@ private:
     // its state at hand.
     static constexpr int kBlock = 64;
     struct BlockClock {
-        const uint8_t* shifts[kBlock];
+        const uint8_t* shifts[kBlock + 1];  // and the first of the next block
         uint32_t noise_hh[kBlock];  // the noise as the hi-hat (slot 13) sees it
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;
+        // The LFO after the block: what voices 0..2's modulators see in
+        // its last sample.
+        Lfo next_lfo;
+        bool vibrato_moves;
+        uint8_t next_tremolo;
     };
 
     template <bool Dac>
@@ -75,6 +80,8 @@ private:
     void refresh_slot(int s);
     void refresh_voice(int v);
     void refresh_phase_step(int s);
+    uint32_t phase_step(int s, const Lfo& lfo) const;
+    uint32_t modulator_step_ahead(int v, const BlockClock& clock) const;
     void write_key(int v, bool on);
     void write_rhythm(uint8_t value);
 
@@ -93,7 +100,9 @@ private:
     // The mix on its way to the output: voices 0..5 of the last sample,
     // voices 6..8 of the last one and of the one before.
     int32_t front_voices_ = 0, middle_voices_ = 0, late_voices_ = 0;
-    uint32_t block_phase_ = 0; // samples into the current 64-sample LFO step
+    uint8_t feedback_[kVoices] = {};   // the feedback each modulator uses
+    uint32_t deferred_feedback_ = 0;   // voices whose modulator sees a new one a sample later
+    uint32_t deferred_slots_ = 0;      // slots that see their operator registers a sample later
     uint64_t samples_ = 0;
     uint64_t written_at_ = 0;  // samples_ at the last register write
 };

@@ -46,6 +46,14 @@ public:
         return (pos & 4) ? -range : range;
     }
 
+    // Samples up to and including the next one whose end moves either.
+    uint32_t samples_to_change() const
+    {
+        const uint32_t to_tremolo = 64 - (sample_counter_ & 63);
+        const uint32_t to_vibrato = 1024 - ((sample_counter_ + kVibratoLead) & 1023);
+        return to_tremolo < to_vibrato ? to_tremolo : to_vibrato;
+    }
+
     // End of a sample. Returns true when the vibrato phase changed.
     bool advance()
     {
@@ -54,7 +62,7 @@ public:
             tremolo_position_ = tremolo_position_ + 1 == 210 ? 0 : tremolo_position_ + 1;
             update_tremolo();
         }
-        if ((sample_counter_ & 1023) == 1023) {
+        if (((sample_counter_ + kVibratoLead) & 1023) == 1023) {
             vibrato_position_ = (vibrato_position_ + 1) & 7;
             vibrato_moved = true;
         }
@@ -63,11 +71,11 @@ public:
     }
 
 private:
-    void update_tremolo()
-    {
-        const int v = tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_;
-        tremolo_ = static_cast<uint8_t>(v >> tremolo_shift_);
-    }
+    // The vibrato steps one sample before the tremolo's counter reaches a
+    // multiple of 1,024 (vib_ch3, vib_deep_ch3).
+    static constexpr uint32_t kVibratoLead = 1;
+    int triangle() const { return tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_; }
+    void update_tremolo() { tremolo_ = static_cast<uint8_t>(triangle() >> tremolo_shift_); }
 
     uint32_t sample_counter_ = 0;
     uint8_t tremolo_position_ = 0;  // 0..209

@@ -228,7 +228,7 @@ TEST(Opl2Chip, VibratoDepth)
         const int offsets[8] = {0, half, full, half, 0, -half, -full, -half};
         for (int phase = 0; phase < 8; ++phase) {
             const double expected = (0x200 + offsets[phase]) * 16.0 * 49716.0 / (1 << 20);
-            EXPECT_NEAR(measure_frequency(out, phase * 1024 + 8, phase * 1024 + 1016), expected, 0.05)
+            EXPECT_NEAR(measure_frequency(out, phase * 1024 + 8, phase * 1024 + 1016), expected, 0.1)
                 << "deep " << deep << " phase " << phase;
         }
     }

@@ -15,11 +15,8 @@ using namespace reference;
 
 // Logs the emulator does not yet render as the die does (reference_diff
 // reports how far off they are); this list only shrinks.
-const std::set<std::string> kNotYetIdentical = {
-    "am_ch0", "am_ch3", "am_deep_ch0", "am_deep_ch3", "am_vib", "base_ch0", "busy3_ch0", "busy3_ch3", "busy9",
-    "ch0", "ch1", "ch2", "feedback", "feedback_ch3", "fm_basic", "fnum0_dac", "ksl_ch0", "ksl_ksr", "mult4_ch0",
-    "rates_ch0", "retrig_ch0", "rhy_bd", "rhy_hh", "rhy_sd", "rhy_tc", "rhy_tom", "rhythm", "vib_ch0", "vib_ch3",
-    "vib_deep_ch0", "vib_deep_ch3", "wave_ch0", "waveforms"};
+const std::set<std::string> kNotYetIdentical = {"am_vib", "busy9", "rhy_bd", "rhy_hh", "rhy_sd",
+                                                "rhy_tc", "rhy_tom", "rhythm"};
 
 std::vector<std::string> identical_names()
 {
