@@ -58,8 +58,10 @@ void Chip::reset()
     // The envelope counter runs while the reset is held: at sample 0 it
     // stands four samples on (the release steps of ch3 fall four samples
     // earlier than from a counter at 0).
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        previous_shifts_ = envelope_clock_.shifts();
         envelope_clock_.advance();
+    }
     lfo_.reset();
     lfo_.set_depths(false, false);
     // So does the tremolo and vibrato counter, two samples on at sample 0
@@ -68,8 +70,11 @@ void Chip::reset()
     for (int i = 0; i < 2; ++i)
         lfo_.advance();
     noise_.reset();
+    // The noise register moves during the reset too: 38 slot steps by
+    // sample 0 (the hi-hat's fillers in rhy_hh).
+    noise_.step(38);
     timers_.reset();
-    hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = 0;
+    hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = old_tc_bit3_ = old_tc_bit5_ = 0;
     front_voices_ = middle_voices_ = late_voices_ = 0;
     samples_ = 0;
     written_at_ = 0;
@@ -229,6 +234,7 @@ void Chip::refresh_slot(int s)
 
 void Chip::prepare_block(BlockClock& clock, int k)
 {
+    clock.previous_shifts = previous_shifts_;
     clock.tremolo = lfo_.tremolo();
     clock.next_lfo = lfo_;
     clock.vibrato_moves = false;
@@ -240,6 +246,7 @@ void Chip::prepare_block(BlockClock& clock, int k)
         envelope_clock_.advance();
     }
     clock.shifts[k] = envelope_clock_.shifts();
+    previous_shifts_ = clock.shifts[k - 1];
     if (!regs_.rhythm()) {
         noise_.step(18 * k);
         return;
@@ -355,7 +362,7 @@ inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhas
 }
 
 template <bool AfterWrite>
-void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* mix)
+void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix)
 {
     Operator& bd_mod = ops[0];
     Operator& hh = ops[1];
@@ -370,9 +377,10 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     const bool bd_silent = bd_mod.silent() && bd_car.silent();
     const bool hh_silent = hh.silent(), tom_silent = tom.silent(), sd_silent = sd.silent(), tc_silent = tc.silent();
     uint32_t hh2 = hh_bit2_, hh3 = hh_bit3_, hh7 = hh_bit7_, hh8 = hh_bit8_, tc3 = tc_bit3_, tc5 = tc_bit5_;
+    uint32_t old_tc3 = old_tc_bit3_, old_tc5 = old_tc_bit5_;
 
     for (int i = from; i < to; ++i) {
-        const uint8_t* shifts = clock.shifts[i];
+        const uint8_t* shifts = i == 0 ? clock.previous_shifts : clock.shifts[i - 1];  // see below
         // Bass drum: voice 6 as an FM voice whose carrier alone is heard;
         // with connection 1 the carrier runs unmodulated.
         if (!AfterWrite && bd_silent) {
@@ -383,9 +391,13 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             clock_slot<AfterWrite>(bd_car, shifts, bd_additive ? 0 : m);
         }
         // Hi-hat: its own phase bits 2, 3, 7 and 8 with the cymbal's 3 and 5
-        // (from the cymbal's previous sample) make one bit; the noise picks
-        // one of two fillers below it.
+        // make one bit; the noise picks one of two fillers below it.
         const uint32_t noise_hh = clock.noise_hh[i] & 1;
+        // The hi-hat takes the cymbal's phase bits of two samples before
+        // (rhy_hh), the cymbal the hi-hat's of the sample before (rhy_tc).
+        // The cymbal takes the hi-hat's phase bits of the sample before
+        // (rhy_tc).
+        const uint32_t early_hh2 = hh2, early_hh3 = hh3, early_hh7 = hh7;
         clock_drum<AfterWrite>(
             hh, hh_silent, shifts,
             [&](uint32_t p) {
@@ -395,7 +407,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
                 hh8 = (p >> 8) & 1;
             },
             [&] {
-                const uint32_t x = (hh2 ^ hh7) | (hh3 ^ tc5) | (tc3 ^ tc5);
+                const uint32_t x = (hh2 ^ hh7) | (hh3 ^ old_tc5) | (old_tc3 ^ old_tc5);
                 return (x << 9) | ((x ^ noise_hh) ? 0xD0u : 0x34u);
             });
         // Tom-tom: voice 8's modulator, unmodulated and without feedback.
@@ -411,15 +423,23 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         clock_drum<AfterWrite>(
             tc, tc_silent, shifts,
             [&](uint32_t p) {
+                old_tc3 = tc3;
+                old_tc5 = tc5;
                 tc3 = (p >> 3) & 1;
                 tc5 = (p >> 5) & 1;
             },
             [&] {
-                const uint32_t x = (hh2 ^ hh7) | (hh3 ^ tc5) | (tc3 ^ tc5);
+                const uint32_t x = (early_hh2 ^ early_hh7) | (early_hh3 ^ tc5) | (tc3 ^ tc5);
                 return (x << 9) | 0x100u;
             });
-        // Each drum counts double.
-        mix[i] += 2 * (bd_car.mix() + hh.mix() + sd.mix() + tom.mix() + tc.mix());
+        // Each drum counts double. The drums run on the envelope clock of
+        // the sample before and reach the output a sample sooner than the
+        // melodic voices 6..8: the hi-hat and the tom-tom (slots 13, 14) at
+        // once, the bass drum, snare and cymbal (slots 15..17) a sample
+        // later (rhy_bd, rhy_hh, rhy_tc, rhy_tom: the key-on and every
+        // envelope step).
+        bass_mix[i] += 2 * (bd_car.mix() + sd.mix() + tc.mix());
+        drum_mix[i] += 2 * (hh.mix() + tom.mix());
     }
     hh_bit2_ = uint8_t(hh2);
     hh_bit3_ = uint8_t(hh3);
@@ -427,17 +447,19 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     hh_bit8_ = uint8_t(hh8);
     tc_bit3_ = uint8_t(tc3);
     tc_bit5_ = uint8_t(tc5);
+    old_tc_bit3_ = uint8_t(old_tc3);
+    old_tc_bit5_ = uint8_t(old_tc5);
 }
 
-void Chip::clock_rhythm(const BlockClock& clock, int k, int32_t* mix)
+void Chip::clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix)
 {
     Operator ops[6] = {op_[12], op_[13], op_[14], op_[15], op_[16], op_[17]};
     int i = 0;
     if (samples_ == written_at_ && k > 0) {
-        clock_rhythm_samples<true>(ops, clock, 0, 1, mix);
+        clock_rhythm_samples<true>(ops, clock, 0, 1, bass_mix, drum_mix);
         i = 1;
     }
-    clock_rhythm_samples<false>(ops, clock, i, k, mix);
+    clock_rhythm_samples<false>(ops, clock, i, k, bass_mix, drum_mix);
     for (int s = 0; s < 6; ++s)
         op_[12 + s] = ops[s];
 }
@@ -471,8 +493,9 @@ void Chip::run(int16_t* out, size_t n)
             clock_voice<true>(v, clock, k, front);
         for (int v = 3; v < 6; ++v)
             clock_voice<false>(v, clock, k, front);
+        int32_t drums[kBlock + 1] = {};
         if (regs_.rhythm())
-            clock_rhythm(clock, k, back);
+            clock_rhythm(clock, k, front, drums);
         else
             for (int v = 6; v < 9; ++v)
                 clock_voice<false>(v, clock, k, back);
@@ -480,7 +503,7 @@ void Chip::run(int16_t* out, size_t n)
         // reference log: our renders were one sample early), and voices
         // 6..8 one more sample later still (ch6..ch8 against ch3..ch5).
         for (int i = 0; i < k; ++i) {
-            const int32_t sum = std::clamp(front_voices_ + late_voices_, -32768, 32767);
+            const int32_t sum = std::clamp(front_voices_ + late_voices_ + drums[i], -32768, 32767);
             front_voices_ = front[i];
             late_voices_ = middle_voices_;
             middle_voices_ = back[i];

@@ -60,6 +60,7 @@ private:
         uint32_t noise_hh[kBlock];  // the noise as the hi-hat (slot 13) sees it
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;
+        const uint8_t* previous_shifts;  // of the sample before the block
         // The LFO after the block: what voices 0..2's modulators see in
         // its last sample.
         Lfo next_lfo;
@@ -72,9 +73,9 @@ private:
     void prepare_block(BlockClock& clock, int k);
     template <bool ModulatorLate>
     void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix);
-    void clock_rhythm(const BlockClock& clock, int k, int32_t* mix);
+    void clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix);
     template <bool AfterWrite>
-    void clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* mix);
+    void clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix);
     void end_of_block(int k);
 
     void refresh_slot(int s);
@@ -96,6 +97,7 @@ private:
     // cymbal's (3, 5).
     uint8_t hh_bit2_ = 0, hh_bit3_ = 0, hh_bit7_ = 0, hh_bit8_ = 0;
     uint8_t tc_bit3_ = 0, tc_bit5_ = 0;
+    uint8_t old_tc_bit3_ = 0, old_tc_bit5_ = 0;  // the cymbal's bits a sample earlier
 
     // The mix on its way to the output: voices 0..5 of the last sample,
     // voices 6..8 of the last one and of the one before.
@@ -103,6 +105,7 @@ private:
     uint8_t feedback_[kVoices] = {};   // the feedback each modulator uses
     uint32_t deferred_feedback_ = 0;   // voices whose modulator sees a new one a sample later
     uint32_t deferred_slots_ = 0;      // slots that see their operator registers a sample later
+    const uint8_t* previous_shifts_ = nullptr;
     uint64_t samples_ = 0;
     uint64_t written_at_ = 0;  // samples_ at the last register write
 };

@@ -15,8 +15,7 @@ using namespace reference;
 
 // Logs the emulator does not yet render as the die does (reference_diff
 // reports how far off they are); this list only shrinks.
-const std::set<std::string> kNotYetIdentical = {"am_vib", "busy9", "rhy_bd", "rhy_hh", "rhy_sd",
-                                                "rhy_tc", "rhy_tom", "rhythm"};
+const std::set<std::string> kNotYetIdentical = {"am_vib", "busy9", "rhy_sd", "rhythm"};
 
 std::vector<std::string> identical_names()
 {
