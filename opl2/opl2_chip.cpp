@@ -394,10 +394,9 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         // make one bit; the noise picks one of two fillers below it.
         const uint32_t noise_hh = clock.noise_hh[i] & 1;
         // The hi-hat takes the cymbal's phase bits of two samples before
-        // (rhy_hh), the cymbal the hi-hat's of the sample before (rhy_tc).
-        // The cymbal takes the hi-hat's phase bits of the sample before
-        // (rhy_tc).
-        const uint32_t early_hh2 = hh2, early_hh3 = hh3, early_hh7 = hh7;
+        // (rhy_hh); the cymbal and the snare take the hi-hat's of the
+        // sample before (rhy_tc, rhy_sd).
+        const uint32_t early_hh2 = hh2, early_hh3 = hh3, early_hh7 = hh7, early_hh8 = hh8;
         clock_drum<AfterWrite>(
             hh, hh_silent, shifts,
             [&](uint32_t p) {
@@ -415,10 +414,11 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             clock_silent_slot(tom, 0);
         else
             clock_slot<AfterWrite>(tom, shifts, 0);
-        // Snare drum: the hi-hat's bit 8, and that bit XOR the noise below it.
+        // Snare drum: the hi-hat's bit 8 of the sample before (rhy_sd), and
+        // that bit XOR the noise below it.
         const uint32_t noise_sd = clock.noise_sd[i] & 1;
         clock_drum<AfterWrite>(
-            sd, sd_silent, shifts, [](uint32_t) {}, [&] { return (hh8 << 9) | ((hh8 ^ noise_sd) << 8); });
+            sd, sd_silent, shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
         // Top cymbal: the combined bit over the constant 0x100.
         clock_drum<AfterWrite>(
             tc, tc_silent, shifts,
