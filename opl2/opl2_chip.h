@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "opl2/opl2_clock.h"
 #include "opl2/opl2_envelope_clock.h"
 #include "opl2/opl2_lfo.h"
 #include "opl2/opl2_noise.h"
@@ -27,10 +28,6 @@
 #include "opl2/opl2_timers.h"
 
 namespace opl2 {
-
-constexpr uint32_t kMasterClockHz = 3579545;
-constexpr uint32_t kClocksPerSample = 72;
-constexpr double kSampleRate = double(kMasterClockHz) / kClocksPerSample;  // 49,715.9 Hz
 
 class Chip {
 public:
