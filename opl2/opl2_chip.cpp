@@ -278,6 +278,66 @@ inline int32_t clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const
     return additive ? m.mix() + c.mix() : c.mix();
 }
 
+// One slot for one sample with no write since the last: an operator whose
+// envelope cannot move (`Still`) keeps the attenuation `still_atten` and
+// only runs its phase.
+template <bool Still>
+inline int16_t run_slot(Operator& op, const uint8_t* shifts, int32_t modulation, uint16_t still_atten)
+{
+    if (!Still)
+        return clock_slot<false>(op, shifts, modulation);
+    const uint32_t phase = op.clock_phase<false>(false);
+    return op.render(phase + static_cast<uint32_t>(modulation), still_atten);
+}
+
+// clock_pair for the samples after the first of a run, with what holds
+// through the run taken out of the loop: whether each envelope is still
+// and whether the modulator has feedback.
+template <bool ModulatorLate, bool ModulatorStill, bool CarrierStill, bool WithFeedback>
+inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shifts, int from, int to, int32_t* mix,
+                             bool additive, Feedback fb)
+{
+    const uint16_t ma = ModulatorStill ? m.still_attenuation() : 0;
+    const uint16_t ca = CarrierStill ? c.still_attenuation() : 0;
+    for (int i = from; i < to; ++i) {
+        const int32_t f = WithFeedback ? feedback(m, fb) : 0;
+        if (ModulatorLate) {
+            const int mod_mix = m.mix();
+            run_slot<CarrierStill>(c, shifts[i], additive ? 0 : m.out, ca);
+            run_slot<ModulatorStill>(m, shifts[i + 1], f, ma);
+            mix[i] += additive ? mod_mix + c.mix() : c.mix();
+        } else {
+            const int16_t mo = run_slot<ModulatorStill>(m, shifts[i], f, ma);
+            run_slot<CarrierStill>(c, shifts[i], additive ? 0 : mo, ca);
+            mix[i] += additive ? m.mix() + c.mix() : c.mix();
+        }
+    }
+}
+
+template <bool ModulatorLate>
+inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, int from, int to, int32_t* mix,
+                      bool additive, Feedback fb)
+{
+    if (from >= to)
+        return;
+    const int still = (m.envelope_still() ? 2 : 0) | (c.envelope_still() ? 1 : 0);
+    if (still & 2)
+        m.heard = -1;
+    if (still & 1)
+        c.heard = -1;
+    const bool with_fb = fb.mask != 0;
+    switch (still * 2 + with_fb) {
+    case 0: return run_pair_samples<ModulatorLate, false, false, false>(m, c, shifts, from, to, mix, additive, fb);
+    case 1: return run_pair_samples<ModulatorLate, false, false, true>(m, c, shifts, from, to, mix, additive, fb);
+    case 2: return run_pair_samples<ModulatorLate, false, true, false>(m, c, shifts, from, to, mix, additive, fb);
+    case 3: return run_pair_samples<ModulatorLate, false, true, true>(m, c, shifts, from, to, mix, additive, fb);
+    case 4: return run_pair_samples<ModulatorLate, true, false, false>(m, c, shifts, from, to, mix, additive, fb);
+    case 5: return run_pair_samples<ModulatorLate, true, false, true>(m, c, shifts, from, to, mix, additive, fb);
+    case 6: return run_pair_samples<ModulatorLate, true, true, false>(m, c, shifts, from, to, mix, additive, fb);
+    default: return run_pair_samples<ModulatorLate, true, true, true>(m, c, shifts, from, to, mix, additive, fb);
+    }
+}
+
 // A silent operator for one sample: its envelope stays at the bottom, so
 // its magnitude is 0 whatever the phase, and its output is the sign of the
 // wave alone (-1 on the negative half, which the mix does not hear). Only
@@ -320,20 +380,26 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
     }
     m.begin_block(clock.tremolo);
     c.begin_block(clock.tremolo);
-    // Only the first sample of a run can follow a register write.
+    // Only the first sample of a run can follow a register write; that one
+    // and the last of voices 0..2 (below) take the general way.
     const bool after_write = samples_ == written_at_;
-    for (int i = 0; i < k; ++i) {
-        if (ModulatorLate && i == k - 1) {
-            // Voices 0..2: the modulator's last sample of the block is the
-            // first of the next on the die, with its tremolo and vibrato
-            // (am_ch0, vib_ch0).
-            m.begin_block(clock.next_tremolo);
-            m.phase_step = modulator_step_ahead(v, clock);
-        }
-        if (i == 0 && after_write)
-            mix[i] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[i], clock.shifts[i + 1], additive, fb);
+    const int last = ModulatorLate ? k - 1 : k;
+    int i = 0;
+    if (after_write && last > 0) {
+        mix[0] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[0], clock.shifts[1], additive, fb);
+        i = 1;
+    }
+    run_pairs<ModulatorLate>(m, c, clock.shifts, i, last, mix, additive, fb);
+    if (ModulatorLate && k > 0) {
+        // Voices 0..2: the modulator's last sample of the block is the
+        // first of the next on the die, with its tremolo and vibrato
+        // (am_ch0, vib_ch0).
+        m.begin_block(clock.next_tremolo);
+        m.phase_step = modulator_step_ahead(v, clock);
+        if (after_write && k == 1)
+            mix[k - 1] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb);
         else
-            mix[i] += clock_pair<ModulatorLate, false>(m, c, clock.shifts[i], clock.shifts[i + 1], additive, fb);
+            mix[k - 1] += clock_pair<ModulatorLate, false>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb);
     }
     op_[modulator_slot(v)] = m;
     op_[carrier_slot(v)] = c;

@@ -51,9 +51,13 @@ private:
     // the envelope clock and the noise move, and those are laid out per
     // sample first, so that each voice can run through the whole block with
     // its state at hand.
+public:
     static constexpr int kBlock = 64;
+    using BlockShifts = const uint8_t* [kBlock + 1];  // and the first of the next block
+
+private:
     struct BlockClock {
-        const uint8_t* shifts[kBlock + 1];  // and the first of the next block
+        BlockShifts shifts;
         uint32_t noise_hh[kBlock];  // the noise as the hi-hat (slot 13) sees it
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;
