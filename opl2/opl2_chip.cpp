@@ -72,7 +72,7 @@ void Chip::reset()
     noise_.reset();
     // The noise register moves during the reset too: 38 slot steps by
     // sample 0 (the hi-hat's fillers in rhy_hh).
-    noise_.step(38);
+    noise_.owe(38);
     timers_.reset();
     hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = old_tc_bit3_ = old_tc_bit5_ = 0;
     front_voices_ = middle_voices_ = late_voices_ = 0;
@@ -248,9 +248,10 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.shifts[k] = envelope_clock_.shifts();
     previous_shifts_ = clock.shifts[k - 1];
     if (!regs_.rhythm()) {
-        noise_.step(18 * k);
+        noise_.owe(18 * uint64_t(k));
         return;
     }
+    noise_.settle();
     for (int i = 0; i < k; ++i) {
         // The register moves after every slot: slot 13 sees it after 13
         // moves in this sample, slot 16 after 16.
