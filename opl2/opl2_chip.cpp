@@ -241,11 +241,14 @@ void Chip::prepare_block(BlockClock& clock, int k)
     for (int i = 0; i < k; ++i)
         clock.vibrato_moves |= clock.next_lfo.advance();
     clock.next_tremolo = clock.next_lfo.tremolo();
+    clock.stepping = 0;
     for (int i = 0; i < k; ++i) {
         clock.shifts[i] = envelope_clock_.shifts();
+        clock.stepping |= envelope_clock_.stepping_rates();
         envelope_clock_.advance();
     }
     clock.shifts[k] = envelope_clock_.shifts();
+    clock.stepping |= envelope_clock_.stepping_rates();
     previous_shifts_ = clock.shifts[k - 1];
     if (!regs_.rhythm()) {
         noise_.owe(18 * uint64_t(k));
@@ -316,12 +319,12 @@ inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shi
 }
 
 template <bool ModulatorLate>
-inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, int from, int to, int32_t* mix,
-                      bool additive, Feedback fb)
+inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, uint64_t stepping, int from, int to,
+                      int32_t* mix, bool additive, Feedback fb)
 {
     if (from >= to)
         return;
-    const int still = (m.envelope_still() ? 2 : 0) | (c.envelope_still() ? 1 : 0);
+    const int still = (m.envelope_still(stepping) ? 2 : 0) | (c.envelope_still(stepping) ? 1 : 0);
     if (still & 2)
         m.heard = -1;
     if (still & 1)
@@ -390,7 +393,7 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
         mix[0] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[0], clock.shifts[1], additive, fb);
         i = 1;
     }
-    run_pairs<ModulatorLate>(m, c, clock.shifts, i, last, mix, additive, fb);
+    run_pairs<ModulatorLate>(m, c, clock.shifts, clock.stepping, i, last, mix, additive, fb);
     if (ModulatorLate && k > 0) {
         // Voices 0..2: the modulator's last sample of the block is the
         // first of the next on the die, with its tremolo and vibrato

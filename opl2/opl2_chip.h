@@ -58,6 +58,7 @@ public:
 private:
     struct BlockClock {
         BlockShifts shifts;
+        uint64_t stepping;  // the rates that step in any of them, a bit each
         uint32_t noise_hh[kBlock];  // the noise as the hi-hat (slot 13) sees it
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;

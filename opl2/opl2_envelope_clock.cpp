@@ -27,6 +27,22 @@ ShiftTable make_shift_table()
 
 const ShiftTable kShiftTable = make_shift_table();
 
+using SteppingTable = std::array<std::array<std::array<uint64_t, 2>, 4>, kOctaves>;
+
+SteppingTable make_stepping_table()
+{
+    SteppingTable t{};
+    for (int oct = 0; oct < kOctaves; ++oct)
+        for (int low = 0; low < 4; ++low)
+            for (int odd = 0; odd < 2; ++odd)
+                for (int rate = 0; rate < 64; ++rate)
+                    if (kShiftTable[oct][low][odd][rate])
+                        t[oct][low][odd] |= uint64_t{1} << rate;
+    return t;
+}
+
+const SteppingTable kSteppingTable = make_stepping_table();
+
 }  // namespace
 
 uint8_t envelope_shift(int rate, int octave, int low_bits, int odd_sample)
@@ -83,6 +99,7 @@ void EnvelopeClock::advance()
 void EnvelopeClock::select()
 {
     shifts_ = kShiftTable[octave_][low_bits_][odd_sample_].data();
+    stepping_ = kSteppingTable[octave_][low_bits_][odd_sample_];
 }
 
 }  // namespace opl2

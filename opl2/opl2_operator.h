@@ -79,12 +79,12 @@ public:
         current_rate = rate(p);
     }
 
-    // Whether the envelope holds its level through samples with no write:
-    // its rate is 0 (no step), it is audible, and no phase ends at the
-    // level it holds.
-    bool envelope_still() const
+    // Whether the envelope holds its level through samples with no write
+    // in which only `stepping_rates` (a bit per rate) step: its rate does
+    // not step, it is audible, and no phase ends at the level it holds.
+    bool envelope_still(uint64_t stepping_rates) const
     {
-        if (current_rate != 0 || level >= 0x1F8)
+        if (((stepping_rates >> current_rate) & 1) || level >= 0x1F8)
             return false;
         if (envelope == EnvelopePhase::attack)
             return level != 0;
