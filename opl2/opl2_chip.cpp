@@ -257,12 +257,11 @@ void Chip::prepare_block(BlockClock& clock, int k)
     noise_.settle();
     for (int i = 0; i < k; ++i) {
         // The register moves after every slot: slot 13 sees it after 13
-        // moves in this sample, slot 16 after 16.
-        noise_.step(13);
-        clock.noise_hh[i] = noise_.state();
-        noise_.step(3);
-        clock.noise_sd[i] = noise_.state();
-        noise_.step(2);
+        // moves in this sample, slot 16 after 16, and a shift register's
+        // bit 0 after n moves is its bit n now.
+        clock.noise_hh[i] = noise_.state() >> 13;
+        clock.noise_sd[i] = noise_.state() >> 16;
+        noise_.step_sample();
     }
 }
 

@@ -21,18 +21,14 @@ public:
     }
     uint32_t state() const { return state_; }
 
-    // Moves the register on by `steps` slots. Up to 8 steps at a time, every
-    // new bit depends only on bits that are still the old ones (the newest
-    // reaches bit 14 only 8 steps after it entered at bit 22).
-    void step(int steps)
+    // The 18 steps of one sample. The new bits b0..b17 enter at bit 22 in
+    // turn: b(j) = bit j ^ bit (j + 14) of the register, where bits 23 and
+    // up are the new bits themselves, so b(j) = bit j ^ b(j - 9) from j = 9.
+    void step_sample()
     {
-        while (steps > 0) {
-            const int k = steps < 8 ? steps : 8;
-            const uint32_t mask = (1u << k) - 1;
-            const uint32_t fresh = (state_ ^ (state_ >> 14)) & mask;
-            state_ = (state_ >> k) | (fresh << (23 - k));
-            steps -= k;
-        }
+        const uint32_t first = (state_ ^ (state_ >> 14)) & 0x1FF;
+        const uint32_t second = ((state_ >> 9) ^ first) & 0x1FF;
+        state_ = (state_ >> 18) | ((first | (second << 9)) << 5);
     }
 
     // Steps to make before the register is next read.
