@@ -265,8 +265,11 @@ void Chip::prepare_block(BlockClock& clock, int k)
     }
 }
 
+// One voice for one sample: the carrier's share of the mix goes to
+// `mix`, the modulator's (with connection 1) to `modulator_mix`.
 template <bool ModulatorLate, bool AfterWrite>
-inline int32_t clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const uint8_t* next_shifts, bool additive, Feedback fb)
+inline void clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const uint8_t* next_shifts, bool additive,
+                       Feedback fb, int32_t& mix, int32_t& modulator_mix)
 {
     if (ModulatorLate) {
         // Voices 0..2: the carrier takes the modulator's previous output,
@@ -274,11 +277,14 @@ inline int32_t clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const
         const int mod_mix = m.mix();
         clock_slot<AfterWrite>(c, shifts, additive ? 0 : m.out);
         clock_slot<AfterWrite>(m, next_shifts, feedback(m, fb));
-        return additive ? mod_mix + c.mix() : c.mix();
+        mix += c.mix();
+        modulator_mix += additive ? mod_mix : 0;
+        return;
     }
     const int16_t mo = clock_slot<AfterWrite>(m, shifts, feedback(m, fb));
     clock_slot<AfterWrite>(c, shifts, additive ? 0 : mo);
-    return additive ? m.mix() + c.mix() : c.mix();
+    mix += c.mix();
+    modulator_mix += additive ? m.mix() : 0;
 }
 
 // One slot for one sample with no write since the last: an operator whose
@@ -298,7 +304,7 @@ inline int16_t run_slot(Operator& op, const uint8_t* shifts, int32_t modulation,
 // and whether the modulator has feedback.
 template <bool ModulatorLate, bool ModulatorStill, bool CarrierStill, bool WithFeedback>
 inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shifts, int from, int to, int32_t* mix,
-                             bool additive, Feedback fb)
+                             int32_t* modulator_mix, bool additive, Feedback fb)
 {
     const uint16_t ma = ModulatorStill ? m.still_attenuation() : 0;
     const uint16_t ca = CarrierStill ? c.still_attenuation() : 0;
@@ -308,18 +314,20 @@ inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shi
             const int mod_mix = m.mix();
             run_slot<CarrierStill>(c, shifts[i], additive ? 0 : m.out, ca);
             run_slot<ModulatorStill>(m, shifts[i + 1], f, ma);
-            mix[i] += additive ? mod_mix + c.mix() : c.mix();
+            mix[i] += c.mix();
+            modulator_mix[i] += additive ? mod_mix : 0;
         } else {
             const int16_t mo = run_slot<ModulatorStill>(m, shifts[i], f, ma);
             run_slot<CarrierStill>(c, shifts[i], additive ? 0 : mo, ca);
-            mix[i] += additive ? m.mix() + c.mix() : c.mix();
+            mix[i] += c.mix();
+            modulator_mix[i] += additive ? m.mix() : 0;
         }
     }
 }
 
 template <bool ModulatorLate>
 inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, uint64_t stepping, int from, int to,
-                      int32_t* mix, bool additive, Feedback fb)
+                      int32_t* mix, int32_t* modulator_mix, bool additive, Feedback fb)
 {
     if (from >= to)
         return;
@@ -330,14 +338,14 @@ inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts,
         c.heard = -1;
     const bool with_fb = fb.mask != 0;
     switch (still * 2 + with_fb) {
-    case 0: return run_pair_samples<ModulatorLate, false, false, false>(m, c, shifts, from, to, mix, additive, fb);
-    case 1: return run_pair_samples<ModulatorLate, false, false, true>(m, c, shifts, from, to, mix, additive, fb);
-    case 2: return run_pair_samples<ModulatorLate, false, true, false>(m, c, shifts, from, to, mix, additive, fb);
-    case 3: return run_pair_samples<ModulatorLate, false, true, true>(m, c, shifts, from, to, mix, additive, fb);
-    case 4: return run_pair_samples<ModulatorLate, true, false, false>(m, c, shifts, from, to, mix, additive, fb);
-    case 5: return run_pair_samples<ModulatorLate, true, false, true>(m, c, shifts, from, to, mix, additive, fb);
-    case 6: return run_pair_samples<ModulatorLate, true, true, false>(m, c, shifts, from, to, mix, additive, fb);
-    default: return run_pair_samples<ModulatorLate, true, true, true>(m, c, shifts, from, to, mix, additive, fb);
+    case 0: return run_pair_samples<ModulatorLate, false, false, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 1: return run_pair_samples<ModulatorLate, false, false, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 2: return run_pair_samples<ModulatorLate, false, true, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 3: return run_pair_samples<ModulatorLate, false, true, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 4: return run_pair_samples<ModulatorLate, true, false, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 5: return run_pair_samples<ModulatorLate, true, false, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    case 6: return run_pair_samples<ModulatorLate, true, true, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
+    default: return run_pair_samples<ModulatorLate, true, true, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
     }
 }
 
@@ -356,7 +364,7 @@ inline int16_t clock_silent_slot(Operator& op, int32_t modulation)
 }
 
 template <bool ModulatorLate>
-void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
+void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int32_t* modulator_mix)
 {
     Operator m = op_[modulator_slot(v)];
     Operator c = op_[carrier_slot(v)];
@@ -389,10 +397,10 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
     const int last = ModulatorLate ? k - 1 : k;
     int i = 0;
     if (after_write && last > 0) {
-        mix[0] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[0], clock.shifts[1], additive, fb);
+        clock_pair<ModulatorLate, true>(m, c, clock.shifts[0], clock.shifts[1], additive, fb, mix[0], modulator_mix[0]);
         i = 1;
     }
-    run_pairs<ModulatorLate>(m, c, clock.shifts, clock.stepping, i, last, mix, additive, fb);
+    run_pairs<ModulatorLate>(m, c, clock.shifts, clock.stepping, i, last, mix, modulator_mix, additive, fb);
     if (ModulatorLate && k > 0) {
         // Voices 0..2: the modulator's last sample of the block is the
         // first of the next on the die, with its tremolo and vibrato
@@ -400,9 +408,11 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix)
         m.begin_block(clock.next_tremolo);
         m.phase_step = modulator_step_ahead(v, clock);
         if (after_write && k == 1)
-            mix[k - 1] += clock_pair<ModulatorLate, true>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb);
+            clock_pair<ModulatorLate, true>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb, mix[k - 1],
+                                            modulator_mix[k - 1]);
         else
-            mix[k - 1] += clock_pair<ModulatorLate, false>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb);
+            clock_pair<ModulatorLate, false>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb, mix[k - 1],
+                                             modulator_mix[k - 1]);
     }
     op_[modulator_slot(v)] = m;
     op_[carrier_slot(v)] = c;
@@ -559,18 +569,20 @@ void Chip::run(int16_t* out, size_t n)
         std::fill(front, front + k, 0);
         std::fill(back, back + k, 0);
         for (int v = 0; v < 3; ++v)
-            clock_voice<true>(v, clock, k, front);
+            clock_voice<true>(v, clock, k, front, front);
         for (int v = 3; v < 6; ++v)
-            clock_voice<false>(v, clock, k, front);
+            clock_voice<false>(v, clock, k, front, front);
         int32_t drums[kBlock + 1] = {};
         if (regs_.rhythm())
             clock_rhythm(clock, k, front, drums);
         else
             for (int v = 6; v < 9; ++v)
-                clock_voice<false>(v, clock, k, back);
+                clock_voice<false>(v, clock, k, back, front);
         // A sample reaches the output one sample after it is made (every
-        // reference log: our renders were one sample early), and voices
-        // 6..8 one more sample later still (ch6..ch8 against ch3..ch5).
+        // reference log: our renders were one sample early), and the
+        // carriers of voices 6..8 one more sample later still (ch6..ch8
+        // against ch3..ch5; their modulators, heard with connection 1, are
+        // not late: voice 8 in busy9).
         for (int i = 0; i < k; ++i) {
             const int32_t sum = std::clamp(front_voices_ + late_voices_ + drums[i], -32768, 32767);
             front_voices_ = front[i];

@@ -74,7 +74,7 @@ private:
     void run(int16_t* out, size_t n);
     void prepare_block(BlockClock& clock, int k);
     template <bool ModulatorLate>
-    void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix);
+    void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int32_t* modulator_mix);
     void clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix);
     template <bool AfterWrite>
     void clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix);
