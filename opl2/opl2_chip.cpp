@@ -74,7 +74,8 @@ void Chip::reset()
     // sample 0 (the hi-hat's fillers in rhy_hh).
     noise_.owe(38);
     timers_.reset();
-    hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = old_tc_bit3_ = old_tc_bit5_ = 0;
+    hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = 0;
+    views_[0] = views_[1] = PhaseView{};
     front_voices_ = middle_voices_ = late_voices_ = 0;
     samples_ = 0;
     written_at_ = 0;
@@ -250,6 +251,7 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.shifts[k] = envelope_clock_.shifts();
     clock.stepping |= envelope_clock_.stepping_rates();
     previous_shifts_ = clock.shifts[k - 1];
+    follow_drum_phases(clock, k);
     if (!regs_.rhythm()) {
         noise_.owe(18 * uint64_t(k));
         return;
@@ -267,6 +269,48 @@ void Chip::prepare_block(BlockClock& clock, int k)
 
 // One voice for one sample: the carrier's share of the mix goes to
 // `mix`, the modulator's (with connection 1) to `modulator_mix`.
+// How one drum sees another's phase: through an accumulator that adds
+// each sample the other's phase step of the sample before and restarts
+// with the other's key-on. Without key-ons that is the other's phase a
+// sample back; after one, its phase now. The cymbal and the snare see the
+// hi-hat's so (rhy_tc, rhy_sd, and rhythm from 33,240 on, after the
+// hi-hat's key-on); the hi-hat sees the cymbal's a sample later still
+// (rhy_hh, and rhythm after the cymbal's key-on at 24,950).
+void PhaseView::run(const Operator& op, bool restart, int k, uint16_t* now_seen, uint16_t* before_seen)
+{
+    const uint32_t step = op.phase_step;
+    if (!now_seen) {
+        const uint32_t second = ((restart ? 0 : now) + last_step) & 0x7FFFF;
+        before = k >= 2 ? (second + uint32_t(k - 2) * step) & 0x7FFFF : now;
+        now = (second + uint32_t(k - 1) * step) & 0x7FFFF;
+    } else {
+        for (int i = 0; i < k; ++i) {
+            now_seen[i] = static_cast<uint16_t>(now >> 9);
+            before_seen[i] = static_cast<uint16_t>(before >> 9);
+            const uint32_t next = ((i == 0 && restart ? 0 : now) + (i == 0 ? last_step : step)) & 0x7FFFF;
+            before = now;
+            now = next;
+        }
+    }
+    last_step = step;
+}
+
+void Chip::follow_drum_phases(BlockClock& clock, int k)
+{
+    const bool after_write = samples_ == written_at_;
+    for (int d = 0; d < 2; ++d) {
+        const Operator& op = op_[d ? 17 : 13];
+        const bool restart = after_write && op.key && op.envelope == EnvelopePhase::release;
+        uint16_t* now_seen = nullptr;
+        uint16_t* before_seen = nullptr;
+        if (regs_.rhythm()) {
+            now_seen = d ? clock.scratch_seen : clock.hihat_seen;
+            before_seen = d ? clock.cymbal_seen : clock.scratch_seen;
+        }
+        views_[d].run(op, restart, k, now_seen, before_seen);
+    }
+}
+
 template <bool ModulatorLate, bool AfterWrite>
 inline void clock_pair(Operator& m, Operator& c, const uint8_t* shifts, const uint8_t* next_shifts, bool additive,
                        Feedback fb, int32_t& mix, int32_t& modulator_mix)
@@ -456,7 +500,6 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     const bool bd_silent = bd_mod.silent() && bd_car.silent();
     const bool hh_silent = hh.silent(), tom_silent = tom.silent(), sd_silent = sd.silent(), tc_silent = tc.silent();
     uint32_t hh2 = hh_bit2_, hh3 = hh_bit3_, hh7 = hh_bit7_, hh8 = hh_bit8_, tc3 = tc_bit3_, tc5 = tc_bit5_;
-    uint32_t old_tc3 = old_tc_bit3_, old_tc5 = old_tc_bit5_;
 
     for (int i = from; i < to; ++i) {
         const uint8_t* shifts = i == 0 ? clock.previous_shifts : clock.shifts[i - 1];  // see below
@@ -472,10 +515,10 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         // Hi-hat: its own phase bits 2, 3, 7 and 8 with the cymbal's 3 and 5
         // make one bit; the noise picks one of two fillers below it.
         const uint32_t noise_hh = clock.noise_hh[i] & 1;
-        // The hi-hat takes the cymbal's phase bits of two samples before
-        // (rhy_hh); the cymbal and the snare take the hi-hat's of the
-        // sample before (rhy_tc, rhy_sd).
-        const uint32_t early_hh2 = hh2, early_hh3 = hh3, early_hh7 = hh7, early_hh8 = hh8;
+        // The drums take each other's phase bits as PhaseView::run says.
+        const uint32_t hh_seen = clock.hihat_seen[i];
+        const uint32_t early_hh2 = (hh_seen >> 2) & 1, early_hh3 = (hh_seen >> 3) & 1, early_hh7 = (hh_seen >> 7) & 1,
+                       early_hh8 = (hh_seen >> 8) & 1;
         clock_drum<AfterWrite>(
             hh, hh_silent, shifts,
             [&](uint32_t p) {
@@ -485,7 +528,8 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
                 hh8 = (p >> 8) & 1;
             },
             [&] {
-                const uint32_t x = (hh2 ^ hh7) | (hh3 ^ old_tc5) | (old_tc3 ^ old_tc5);
+                const uint32_t seen = clock.cymbal_seen[i], seen3 = (seen >> 3) & 1, seen5 = (seen >> 5) & 1;
+                const uint32_t x = (hh2 ^ hh7) | (hh3 ^ seen5) | (seen3 ^ seen5);
                 return (x << 9) | ((x ^ noise_hh) ? 0xD0u : 0x34u);
             });
         // Tom-tom: voice 8's modulator, unmodulated and without feedback.
@@ -502,8 +546,6 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         clock_drum<AfterWrite>(
             tc, tc_silent, shifts,
             [&](uint32_t p) {
-                old_tc3 = tc3;
-                old_tc5 = tc5;
                 tc3 = (p >> 3) & 1;
                 tc5 = (p >> 5) & 1;
             },
@@ -526,8 +568,6 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     hh_bit8_ = uint8_t(hh8);
     tc_bit3_ = uint8_t(tc3);
     tc_bit5_ = uint8_t(tc5);
-    old_tc_bit3_ = uint8_t(old_tc3);
-    old_tc_bit5_ = uint8_t(old_tc5);
 }
 
 void Chip::clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix)

@@ -29,6 +29,12 @@
 
 namespace opl2 {
 
+// One drum's phase as another drum sees it (opl2_chip.cpp).
+struct PhaseView {
+    uint32_t now = 0, before = 0, last_step = 0;
+    void run(const Operator& op, bool restart, int k, uint16_t* now_seen, uint16_t* before_seen);
+};
+
 class Chip {
 public:
     Chip();
@@ -62,6 +68,10 @@ private:
         uint32_t noise_hh[kBlock];  // the noise as the hi-hat (slot 13) sees it
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;
+        // In rhythm mode: the phases the drums see of each other.
+        uint16_t hihat_seen[kBlock];
+        uint16_t cymbal_seen[kBlock];
+        uint16_t scratch_seen[kBlock];
         const uint8_t* previous_shifts;  // of the sample before the block
         // The LFO after the block: what voices 0..2's modulators see in
         // its last sample.
@@ -73,6 +83,7 @@ private:
     template <bool Dac>
     void run(int16_t* out, size_t n);
     void prepare_block(BlockClock& clock, int k);
+    void follow_drum_phases(BlockClock& clock, int k);
     template <bool ModulatorLate>
     void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int32_t* modulator_mix);
     void clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix);
@@ -99,7 +110,7 @@ private:
     // cymbal's (3, 5).
     uint8_t hh_bit2_ = 0, hh_bit3_ = 0, hh_bit7_ = 0, hh_bit8_ = 0;
     uint8_t tc_bit3_ = 0, tc_bit5_ = 0;
-    uint8_t old_tc_bit3_ = 0, old_tc_bit5_ = 0;  // the cymbal's bits a sample earlier
+    PhaseView views_[2];  // of the hi-hat's and the cymbal's phase
 
     // The mix on its way to the output: voices 0..5 of the last sample,
     // voices 6..8 of the last one and of the one before.
