@@ -275,7 +275,9 @@ void Chip::prepare_block(BlockClock& clock, int k)
 // sample back; after one, its phase now. The cymbal and the snare see the
 // hi-hat's so (rhy_tc, rhy_sd, and rhythm from 33,240 on, after the
 // hi-hat's key-on); the hi-hat sees the cymbal's a sample later still
-// (rhy_hh, and rhythm after the cymbal's key-on at 24,950).
+// (rhy_hh, and rhythm after the cymbal's key-on at 24,950); and in the
+// sample of its own key-on the cymbal sees its own phase so (rhythm at
+// 24,950, a key-on from silence).
 void PhaseView::run(const Operator& op, bool restart, int k, uint16_t* now_seen, uint16_t* before_seen)
 {
     const uint32_t step = op.phase_step;
@@ -286,7 +288,8 @@ void PhaseView::run(const Operator& op, bool restart, int k, uint16_t* now_seen,
     } else {
         for (int i = 0; i < k; ++i) {
             now_seen[i] = static_cast<uint16_t>(now >> 9);
-            before_seen[i] = static_cast<uint16_t>(before >> 9);
+            if (before_seen)
+                before_seen[i] = static_cast<uint16_t>(before >> 9);
             const uint32_t next = ((i == 0 && restart ? 0 : now) + (i == 0 ? last_step : step)) & 0x7FFFF;
             before = now;
             now = next;
@@ -304,8 +307,8 @@ void Chip::follow_drum_phases(BlockClock& clock, int k)
         uint16_t* now_seen = nullptr;
         uint16_t* before_seen = nullptr;
         if (regs_.rhythm()) {
-            now_seen = d ? clock.scratch_seen : clock.hihat_seen;
-            before_seen = d ? clock.cymbal_seen : clock.scratch_seen;
+            now_seen = d ? clock.cymbal_now : clock.hihat_now;
+            before_seen = d ? clock.cymbal_before : nullptr;
         }
         views_[d].run(op, restart, k, now_seen, before_seen);
     }
@@ -465,9 +468,10 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
 // A drum operator for one sample: envelope, phase (handed to `use_phase`,
 // which records the phase bits the other drums take) and the output at
 // the phase that `make_phase` builds. A silent drum only moves its phase.
+// In its key-on sample the phase bits are `phase_at_key_on` if given.
 template <bool AfterWrite, class UsePhase, class MakePhase>
 inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhase use_phase,
-                       MakePhase make_phase)
+                       MakePhase make_phase, int phase_at_key_on = -1)
 {
     if (!AfterWrite && silent) {
         op.heard = 0;
@@ -480,7 +484,8 @@ inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhas
     }
     bool restart;
     const uint16_t atten = op.clock_envelope<AfterWrite>(shifts, restart);
-    use_phase(op.clock_phase<AfterWrite>(restart));
+    const uint32_t p = op.clock_phase<AfterWrite>(restart);
+    use_phase(restart && phase_at_key_on >= 0 ? uint32_t(phase_at_key_on) : p);
     op.render(make_phase(), atten);
 }
 
@@ -516,7 +521,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         // make one bit; the noise picks one of two fillers below it.
         const uint32_t noise_hh = clock.noise_hh[i] & 1;
         // The drums take each other's phase bits as PhaseView::run says.
-        const uint32_t hh_seen = clock.hihat_seen[i];
+        const uint32_t hh_seen = clock.hihat_now[i];
         const uint32_t early_hh2 = (hh_seen >> 2) & 1, early_hh3 = (hh_seen >> 3) & 1, early_hh7 = (hh_seen >> 7) & 1,
                        early_hh8 = (hh_seen >> 8) & 1;
         clock_drum<AfterWrite>(
@@ -528,7 +533,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
                 hh8 = (p >> 8) & 1;
             },
             [&] {
-                const uint32_t seen = clock.cymbal_seen[i], seen3 = (seen >> 3) & 1, seen5 = (seen >> 5) & 1;
+                const uint32_t seen = clock.cymbal_before[i], seen3 = (seen >> 3) & 1, seen5 = (seen >> 5) & 1;
                 const uint32_t x = (hh2 ^ hh7) | (hh3 ^ seen5) | (seen3 ^ seen5);
                 return (x << 9) | ((x ^ noise_hh) ? 0xD0u : 0x34u);
             });
@@ -552,7 +557,8 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             [&] {
                 const uint32_t x = (early_hh2 ^ early_hh7) | (early_hh3 ^ tc5) | (tc3 ^ tc5);
                 return (x << 9) | 0x100u;
-            });
+            },
+            clock.cymbal_now[i]);
         // Each drum counts double. The drums run on the envelope clock of
         // the sample before and reach the output a sample sooner than the
         // melodic voices 6..8: the hi-hat and the tom-tom (slots 13, 14) at

@@ -69,9 +69,9 @@ private:
         uint32_t noise_sd[kBlock];  // and the snare drum (slot 16)
         uint8_t tremolo;
         // In rhythm mode: the phases the drums see of each other.
-        uint16_t hihat_seen[kBlock];
-        uint16_t cymbal_seen[kBlock];
-        uint16_t scratch_seen[kBlock];
+        uint16_t hihat_now[kBlock];
+        uint16_t cymbal_now[kBlock];
+        uint16_t cymbal_before[kBlock];
         const uint8_t* previous_shifts;  // of the sample before the block
         // The LFO after the block: what voices 0..2's modulators see in
         // its last sample.

@@ -15,7 +15,7 @@ using namespace reference;
 
 // Logs the emulator does not yet render as the die does (reference_diff
 // reports how far off they are); this list only shrinks.
-const std::set<std::string> kNotYetIdentical = {"am_vib", "rhythm"};
+const std::set<std::string> kNotYetIdentical = {"am_vib"};
 
 std::vector<std::string> identical_names()
 {
