@@ -76,6 +76,8 @@ void Chip::reset()
     timers_.reset();
     hh_bit2_ = hh_bit3_ = hh_bit7_ = hh_bit8_ = tc_bit3_ = tc_bit5_ = 0;
     views_[0] = views_[1] = PhaseView{};
+    for (auto& t : tails_)
+        t.valid = false;
     front_voices_ = middle_voices_ = late_voices_ = 0;
     samples_ = 0;
     written_at_ = 0;
@@ -170,9 +172,11 @@ void Chip::write_rhythm(uint8_t value)
     const bool deep_changed = (regs_.raw[0xBD] ^ value) & 0xC0;
     regs_.raw[0xBD] = value;
     lfo_.set_depths(regs_.deep_tremolo(), regs_.deep_vibrato());
-    if (deep_changed)
+    if (deep_changed) {
         for (int s = 0; s < kSlots; ++s)
             refresh_phase_step(s);
+        retake_modulator_tails();
+    }
     // Out of rhythm mode no drum key is held.
     const uint8_t keys = regs_.rhythm() ? regs_.drum_keys() : 0;
     for (const auto& d : kDrumSlots) {
@@ -181,6 +185,34 @@ void Chip::write_rhythm(uint8_t value)
         else
             op_[d.slot].key &= ~kKeyDrum;
     }
+}
+
+// The modulators of voices 0..2 made their last sample (the first of the
+// next on the die) before this write came; a new tremolo or vibrato depth
+// reaches that sample still (am_vib at 100,092: both depths change), so it
+// is made again.
+void Chip::retake_modulator_tails()
+{
+    for (int v = 0; v < 3; ++v)
+        if (tails_[v].before.tremolo_mask || tails_[v].before.vibrato)
+            retake_modulator_tail(v);
+}
+
+void Chip::retake_modulator_tail(int v)
+{
+    ModulatorTail& t = tails_[v];
+    if (!t.valid)
+        return;
+    const int s = modulator_slot(v);
+    op_[s] = t.before;
+    refresh_slot(s);
+    Operator m = op_[s];
+    m.begin_block(lfo_.tremolo());
+    if (t.after_write)
+        clock_slot<true>(m, envelope_clock_.shifts(), feedback(m, Feedback(t.feedback)));
+    else
+        clock_slot<false>(m, envelope_clock_.shifts(), feedback(m, Feedback(t.feedback)));
+    op_[s] = m;
 }
 
 void Chip::refresh_voice(int v)
@@ -420,6 +452,8 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
     // A released voice stays silent until a write keys it again: nothing of
     // it reaches the mix, and only its phases and signs need to run.
     if (m.silent() && c.silent()) {
+        if (ModulatorLate)
+            tails_[v].valid = false;
         for (int i = 0; i < k; ++i) {
             if (ModulatorLate && i == k - 1)
                 m.phase_step = modulator_step_ahead(v, clock);
@@ -454,6 +488,7 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
         // (am_ch0, vib_ch0).
         m.begin_block(clock.next_tremolo);
         m.phase_step = modulator_step_ahead(v, clock);
+        tails_[v] = ModulatorTail{m, feedback_[v], after_write && k == 1, true};
         if (after_write && k == 1)
             clock_pair<ModulatorLate, true>(m, c, clock.shifts[k - 1], clock.shifts[k], additive, fb, mix[k - 1],
                                             modulator_mix[k - 1]);

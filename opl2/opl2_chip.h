@@ -98,6 +98,8 @@ private:
     uint32_t modulator_step_ahead(int v, const BlockClock& clock) const;
     void write_key(int v, bool on);
     void write_rhythm(uint8_t value);
+    void retake_modulator_tails();
+    void retake_modulator_tail(int v);
 
     Registers regs_;
     Operator op_[kSlots];
@@ -111,6 +113,15 @@ private:
     uint8_t hh_bit2_ = 0, hh_bit3_ = 0, hh_bit7_ = 0, hh_bit8_ = 0;
     uint8_t tc_bit3_ = 0, tc_bit5_ = 0;
     PhaseView views_[2];  // of the hi-hat's and the cymbal's phase
+    // Voices 0..2's modulators before their last sample, to make it again
+    // (retake_modulator_tails).
+    struct ModulatorTail {
+        Operator before;
+        uint8_t feedback = 0;
+        bool after_write = false;
+        bool valid = false;
+    };
+    ModulatorTail tails_[3];
 
     // The mix on its way to the output: voices 0..5 of the last sample,
     // voices 6..8 of the last one and of the one before.

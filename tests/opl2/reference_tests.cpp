@@ -5,25 +5,19 @@
 // close the whole is (share of equal samples, signal-to-error ratio).
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "tests/opl2/die_reference.h"
 
 namespace {
 
 using namespace reference;
 
-// Logs the emulator does not yet render as the die does (reference_diff
-// reports how far off they are); this list only shrinks.
-const std::set<std::string> kNotYetIdentical = {"am_vib"};
-
-std::vector<std::string> identical_names()
+// The set is all there (a missing directory would leave no cases).
+TEST(DieReferenceSet, HoldsEveryLogAndItsDieOutput)
 {
-    std::vector<std::string> names;
-    for (const auto& n : reference_names())
-        if (!kNotYetIdentical.count(n))
-            names.push_back(n);
-    return names;
+    const auto names = reference_names();
+    EXPECT_EQ(names.size(), 46u);
+    for (const auto& name : names)
+        EXPECT_TRUE(std::filesystem::exists(kReferenceDir / (name + ".die.wav.gz"))) << name;
 }
 
 class DieReference : public testing::TestWithParam<std::string> {};
@@ -41,7 +35,7 @@ TEST_P(DieReference, RendersIdenticallyAtTheSameIndex)
                                    << c.snr_db << " dB signal to error";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLogs, DieReference, testing::ValuesIn(identical_names()),
+INSTANTIATE_TEST_SUITE_P(AllLogs, DieReference, testing::ValuesIn(reference_names()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
