@@ -67,8 +67,7 @@ void Chip::reset()
     // So does the tremolo and vibrato counter, two samples on at sample 0
     // (the tremolo steps of am_ch3 and the vibrato steps of vib_ch3 come
     // two samples earlier than from a counter at 0).
-    for (int i = 0; i < 2; ++i)
-        lfo_.advance();
+    lfo_.advance(2);
     noise_.reset();
     // The noise register moves during the reset too: 38 slot steps by
     // sample 0 (the hi-hat's fillers in rhy_hh).
@@ -270,9 +269,7 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.previous_shifts = previous_shifts_;
     clock.tremolo = lfo_.tremolo();
     clock.next_lfo = lfo_;
-    clock.vibrato_moves = false;
-    for (int i = 0; i < k; ++i)
-        clock.vibrato_moves |= clock.next_lfo.advance();
+    clock.vibrato_moves = clock.next_lfo.advance(uint32_t(k));
     clock.next_tremolo = clock.next_lfo.tremolo();
     clock.stepping = 0;
     for (int i = 0; i < k; ++i) {
@@ -626,10 +623,7 @@ void Chip::clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32
 
 void Chip::end_of_block(int k)
 {
-    bool vibrato_moved = false;
-    for (int i = 0; i < k; ++i)
-        vibrato_moved |= lfo_.advance();
-    if (vibrato_moved) {
+    if (lfo_.advance(uint32_t(k))) {
         for (int s = 0; s < kSlots; ++s)
             if (op_[s].vibrato)
                 refresh_phase_step(s);

@@ -54,20 +54,21 @@ public:
         return to_tremolo < to_vibrato ? to_tremolo : to_vibrato;
     }
 
-    // End of a sample. Returns true when the vibrato phase changed.
-    bool advance()
+    // The end of n samples. Returns true when the vibrato phase changed.
+    bool advance(uint32_t n = 1)
     {
-        bool vibrato_moved = false;
-        if ((sample_counter_ & 63) == 63) {
-            tremolo_position_ = tremolo_position_ + 1 == 210 ? 0 : tremolo_position_ + 1;
+        // Each counter value c passed with c % 64 = 63 moves the tremolo
+        // (c + lead) % 1024 = 1023 the vibrato.
+        const uint32_t c = sample_counter_;
+        const uint32_t tremolo_steps = ((c + n) >> 6) - (c >> 6);
+        const uint32_t vibrato_steps = ((c + n + kVibratoLead) >> 10) - ((c + kVibratoLead) >> 10);
+        sample_counter_ = c + n;
+        if (tremolo_steps) {
+            tremolo_position_ = static_cast<uint8_t>((tremolo_position_ + tremolo_steps) % 210);
             update_tremolo();
         }
-        if (((sample_counter_ + kVibratoLead) & 1023) == 1023) {
-            vibrato_position_ = (vibrato_position_ + 1) & 7;
-            vibrato_moved = true;
-        }
-        ++sample_counter_;
-        return vibrato_moved;
+        vibrato_position_ = static_cast<uint8_t>((vibrato_position_ + vibrato_steps) & 7);
+        return vibrato_steps != 0;
     }
 
 private:
