@@ -12,11 +12,8 @@ build=${1:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-flags=(-std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
-       -nostdlib -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-unwind-tables
-       -fno-stack-protector -fno-threadsafe-statics -fno-use-cxa-atexit
-       -ffunction-sections -fdata-sections -mgeneral-regs-only
-       -Wall -Wextra -Werror -I"$top")
+mapfile -t flags < <(grep '^-' "$top/cmake/real_mode_flags.txt")
+flags+=(-I"$top")
 
 mapfile -t sources < <(cd "$top" && find driver platform install -name '*.cpp' -not -path 'platform/host/*' -not -path 'install/host/*' | sort)
 if [ -n "$build" ] && [ -d "$build/generated" ]; then

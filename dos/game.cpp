@@ -18,8 +18,19 @@
 //                              WaitSampleStart, WaitSampleEnd; then the
 //                              sample again, its length measured in timer
 //                              input clocks on PIT channel 2; FreeSamples
-//   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of the
-//                              real-time clock (while SONG plays, if given)
+//   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of
+//                              emulated time counted on PIT channel 2 (while
+//                              SONG plays, if given)
+//   GAME timerorder FILE NAME  LoadSample, StopTimer, PlayLoadedSample at
+//                              divisor 1193 (1 kHz), StartTimer 0.2 s into
+//                              it; then int 08h's owner, BIOS clock ticks
+//                              over 5 s (as clock), and channel 0's
+//                              ticks_left a second after QueueSong 1 and
+//                              again a second after another StartTimer
+//   GAME samplestart FILE NAME DIV  LoadSample, PlayLoadedSample at DIV,
+//                              and exit while it plays
+//   GAME sampleend FILE        the sample position, WaitSampleEnd, then the
+//                              OPL2 status (timer flags); FreeSamples
 //   GAME waitfile NAME         waits until a file of that name exists (the
 //                              host creates it)
 //   GAME hold FILE SONG TICKS  QueueSong, then TICKS BIOS clock ticks of
@@ -37,6 +48,11 @@
 //                              is marked, every tick calls the driver
 //                              (NoOperation, and AX=0003h passed on), and
 //                              the 18th queues song 1
+//   GAME keys D:K [D:K]...     stays resident on int 1Ch and types the
+//                              key K (one character, or "esc") into the
+//                              BIOS keyboard buffer D BIOS ticks after the
+//                              previous one (after the start, for the first)
+//   GAME screen FILE           the text screen (B800h), one line per row
 //   GAME dosstack              stays resident on int 21h, as DOS itself
 //                              behaves: every call moves to a stack of its
 //                              own and runs 2 ms there with interrupts
@@ -46,6 +62,7 @@
 //                              the tick caller's song ends the wait
 #include <cstdint>
 
+#include "chip/opl2_register_map.h"
 #include "dos/report_file.h"
 #include "platform/pc_ports.h"
 #include "platform/platform.h"
@@ -63,7 +80,7 @@ constexpr uint16_t kRecorderAnswer = 0x5EC0;
 
 // ---- command line --------------------------------------------------------
 
-constexpr int kMaxWords = 4;
+constexpr int kMaxWords = 8;
 char words[kMaxWords][32];
 int word_count = 0;
 
@@ -194,27 +211,6 @@ void wait_ticks(uint16_t ticks)
 {
     uint16_t start = bios_ticks();
     while (static_cast<uint16_t>(bios_ticks() - start) < ticks) {
-        poll_pause();
-    }
-}
-
-// The real-time clock's seconds (0..59), read outside an update.
-uint8_t rtc_seconds()
-{
-    for (;;) {
-        out_port(0x70, 0x0A);
-        if ((in_port(0x71) & 0x80) == 0) {
-            out_port(0x70, 0x00);
-            uint8_t bcd = in_port(0x71);
-            return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
-        }
-    }
-}
-
-void wait_next_rtc_second()
-{
-    uint8_t now = rtc_seconds();
-    while (rtc_seconds() == now) {
         poll_pause();
     }
 }
@@ -360,22 +356,32 @@ void start_channel2()
     out_port(pc::kPitChannel2Port, 0);
 }
 
+// Timer input clocks on channel 2 since the counter was made: polled far
+// more often than channel 2 wraps (every 55 ms).
+struct InputClocks {
+    uint16_t previous = pit_count(2);
+    uint32_t count = 0;
+
+    void poll()
+    {
+        uint16_t now = pit_count(2);
+        count += static_cast<uint16_t>(previous - now);
+        previous = now;
+    }
+};
+
 // The loaded sample 0 played at the divisor: the timer input clocks from
-// its first interrupt (position 1) until its position is 0 again. Polled
-// far more often than channel 2 wraps (every 55 ms).
+// its first interrupt (position 1) until its position is 0 again.
 uint32_t sample_clocks(uint16_t divisor)
 {
     start_channel2();
     call_driver(0xC013, 0, divisor);
     call_driver(0xC008);
-    uint16_t previous = pit_count(2);
-    uint32_t clocks = 0;
+    InputClocks elapsed;
     while (call_driver(0xC01E).ax != 0) {
-        uint16_t now = pit_count(2);
-        clocks += static_cast<uint16_t>(previous - now);
-        previous = now;
+        elapsed.poll();
     }
-    return clocks;
+    return elapsed.count;
 }
 
 void command_sample()
@@ -441,13 +447,13 @@ void command_stack()
 // data write.
 void write_card_register(uint8_t index, uint8_t value)
 {
-    out_port(0x388, index);
+    out_port(opl2::kIndexPort, index);
     for (int i = 0; i < 6; ++i) {
-        in_port(0x388);
+        in_port(opl2::kStatusPort);
     }
-    out_port(0x389, value);
+    out_port(opl2::kDataPort, value);
     for (int i = 0; i < 35; ++i) {
-        in_port(0x388);
+        in_port(opl2::kStatusPort);
     }
 }
 
@@ -458,23 +464,88 @@ void command_oplclear()
     }
 }
 
-void command_clock()
+constexpr uint32_t kTimerInputHz = 1193182;
+
+// BIOS clock ticks over SECONDS counted in timer input clocks on PIT
+// channel 2, from the edge of a tick on. Emulated time on both sides, so a
+// busy host changes neither figure.
+void report_bios_ticks_over(uint16_t seconds)
 {
-    uint16_t seconds = number(words[2]);
-    if (word_count > 3) {
-        call_driver(0xC002, number(words[3]));
-    }
-    wait_next_rtc_second();
+    start_channel2();
     uint16_t start = bios_ticks();
-    for (uint16_t i = 0; i < seconds; ++i) {
-        wait_next_rtc_second();
+    while (bios_ticks() == start) {
+        poll_pause();
+    }
+    start = bios_ticks();
+    InputClocks elapsed;
+    while (elapsed.count < static_cast<uint32_t>(seconds) * kTimerInputHz) {
+        elapsed.poll();
     }
     report.text("ticks ");
     report.decimal(static_cast<uint16_t>(bios_ticks() - start));
     report.end_line();
+    report.text("clocks ");
+    report.decimal(elapsed.count);
+    report.end_line();
+}
+
+void command_clock()
+{
+    if (word_count > 3) {
+        call_driver(0xC002, number(words[3]));
+    }
+    report_bios_ticks_over(number(words[2]));
     if (word_count > 3) {
         call_driver(0xC011);
     }
+}
+
+void wait_clocks(uint32_t clocks)
+{
+    start_channel2();
+    InputClocks elapsed;
+    while (elapsed.count < clocks) {
+        elapsed.poll();
+    }
+}
+
+// StartTimer while a sample begun with the timer stopped plays: the music
+// handler must pass on to the BIOS clock, not to the sample's handler.
+void command_timerorder()
+{
+    FarPtr music = dos_get_vector(pc::kTimerVector);
+    call_driver(0xC00C, 0, offset_of(words[2]));
+    call_driver(0xC019);
+    call_driver(0xC013, 0, 1193);
+    call_driver(0xC008);
+    wait_clocks(kTimerInputHz / 5);
+    call_driver(0xC018);
+    report.text(dos_get_vector(pc::kTimerVector) == music ? "music handler back" : "music handler missing");
+    report.end_line();
+    report_bios_ticks_over(5);
+    call_driver(0xC002, 1);
+    wait_ticks(18);
+    line_value("playing", call_driver(0xC01D, 0).ax);
+    call_driver(0xC018);
+    wait_ticks(18);
+    line_value("still", call_driver(0xC01D, 0).ax);
+    call_driver(0xC011);
+    call_driver(0xC00E);
+}
+
+void command_samplestart()
+{
+    call_driver(0xC00C, 0, offset_of(words[2]));
+    call_driver(0xC013, 0, number(words[3]));
+    line_value("started", call_driver(0xC008).ax);
+}
+
+void command_sampleend()
+{
+    line_value("position", call_driver(0xC01E).ax);
+    call_driver(0xC009);
+    line_value("status", static_cast<uint16_t>(in_port(0x388) & 0xE0));
+    call_driver(0xC00E);
 }
 
 FarPtr dos_entry;
@@ -516,12 +587,6 @@ constexpr FarPtr kWaiterMark{0xF0, 0x40};
 constexpr FarPtr kTickCount{0xF2, 0x40};
 constexpr uint16_t kWaiting = 0x7E57;
 constexpr uint16_t kTicksBeforeSong = 18;
-
-void far_write16(FarPtr p, uint16_t value)
-{
-    far_write8(p, static_cast<uint8_t>(value));
-    far_write8(FarPtr{static_cast<uint16_t>(p.offset + 1), p.segment}, static_cast<uint8_t>(value >> 8));
-}
 
 FarPtr previous_tick_hook;
 
@@ -582,6 +647,79 @@ void command_dosstack()
     stay_resident();
 }
 
+// The typist: key words "D:K" of the command line, and the BIOS ticks
+// left until the next one.
+constexpr int kMaxKeys = kMaxWords - 1;
+uint16_t key_delays[kMaxKeys];
+uint8_t key_codes[kMaxKeys];
+int key_total = 0;
+int keys_typed = 0;
+uint16_t ticks_to_next_key = 0;
+
+// The BIOS keyboard ring in the BIOS data area: head and tail offsets at
+// 1Ah and 1Ch, the ring's bounds at 80h and 82h.
+void type_key(uint8_t code)
+{
+    const uint16_t tail = far_read16(FarPtr{0x1C, 0x40});
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next == far_read16(FarPtr{0x82, 0x40}))
+        next = far_read16(FarPtr{0x80, 0x40});
+    if (next == far_read16(FarPtr{0x1A, 0x40}))
+        return;  // full
+    far_write16(FarPtr{tail, 0x40}, code);
+    far_write16(FarPtr{0x1C, 0x40}, next);
+}
+
+FarPtr type_on_tick(Registers&)
+{
+    if (keys_typed < key_total && --ticks_to_next_key == 0) {
+        type_key(key_codes[keys_typed++]);
+        if (keys_typed < key_total)
+            ticks_to_next_key = key_delays[keys_typed];
+    }
+    return previous_tick_hook;
+}
+
+void command_keys()
+{
+    for (int i = 1; i < word_count && key_total < kMaxKeys; ++i) {
+        const char* word = words[i];
+        const char* key = word;
+        while (*key != 0 && *key != ':')
+            ++key;
+        if (*key == 0 || key[1] == 0)
+            continue;
+        ++key;
+        key_delays[key_total] = number(word) == 0 ? 1 : number(word);
+        key_codes[key_total] = same_word(key, "esc") ? 27 : static_cast<uint8_t>(*key);
+        ++key_total;
+    }
+    if (key_total == 0)
+        return;
+    ticks_to_next_key = key_delays[0];
+    previous_tick_hook = dos_get_vector(0x1C);
+    dos_set_vector(0x1C, bind_entry(Entry::driver_call, type_on_tick));
+    stay_resident();
+}
+
+void command_screen()
+{
+    char row[81];
+    for (uint16_t r = 0; r < 25; ++r) {
+        uint16_t end = 0;
+        for (uint16_t c = 0; c < 80; ++c) {
+            row[c] = static_cast<char>(far_read8(FarPtr{static_cast<uint16_t>((r * 80 + c) * 2), 0xB800}));
+            if (row[c] == 0)
+                row[c] = ' ';
+            if (row[c] != ' ' && row[c] != 0)
+                end = static_cast<uint16_t>(c + 1);
+        }
+        row[end] = 0;
+        report.text(row);
+        report.end_line();
+    }
+}
+
 struct Command {
     const char* name;
     void (*run)();
@@ -593,6 +731,8 @@ constexpr Command kCommands[] = {
     {"clock", command_clock},     {"diskswap", command_diskswap}, {"waitfile", command_waitfile},
     {"hold", command_hold},       {"stack", command_stack},       {"oplclear", command_oplclear},
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
+    {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
+    {"keys", command_keys},       {"screen", command_screen},
 };
 
 }  // namespace
@@ -605,7 +745,7 @@ extern "C" int dos_main()
     if (word_count == 0) {
         return 1;
     }
-    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile");
+    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile") && !same_word(words[0], "keys");
     if (writes_report && !report.create(words[1])) {
         return 1;
     }

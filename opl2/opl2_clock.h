@@ -1,16 +1,15 @@
-// The chip's clock: 3,579,545 Hz, one output sample every 72 master clocks.
+// The chip's clock: 3,579,545 Hz, one output sample every 72 master clocks
+// (the time base of chip/timed_register_write.h).
 #pragma once
 
 #include <cstdint>
 
+#include "chip/timed_register_write.h"
+
 namespace opl2 {
 
-constexpr uint32_t kMasterClockHz = 3579545;
-constexpr uint32_t kClocksPerSample = 72;
+constexpr uint32_t kMasterClockHz = static_cast<uint32_t>(kTicksPerSecond);
+constexpr uint32_t kClocksPerSample = static_cast<uint32_t>(kTicksPerSample);
 constexpr double kSampleRate = double(kMasterClockHz) / kClocksPerSample;  // 49,715.9 Hz
-
-// The samples a chip has made by master clock t, counted from its power-on:
-// a register access at t comes after them (sample index ceil(t / 72)).
-constexpr uint64_t samples_by_clock(uint64_t t) { return (t + kClocksPerSample - 1) / kClocksPerSample; }
 
 }  // namespace opl2

@@ -1,6 +1,7 @@
 // The PC's fixed I/O ports and the timer's vector, as the driver, the host
 // PC and the test programs use them: the 8259 interrupt controller, the
-// 8253/8254 interval timer and system control port B.
+// 8253/8254 interval timer and system control port B. The OPL2 card's
+// ports are the chip's (chip/opl2_register_map.h).
 #pragma once
 
 #include <cstdint>

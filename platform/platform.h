@@ -69,7 +69,10 @@ void write_vector_table(uint8_t vector, FarPtr handler);
 // ---- Far memory ----------------------------------------------------------
 uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
-uint16_t far_read16(FarPtr p);  // little-endian, offset wraps within the segment
+// Little-endian words, each one indivisible access (an interrupt cannot
+// change half of one); the offset wraps within the segment.
+uint16_t far_read16(FarPtr p);
+void far_write16(FarPtr p, uint16_t value);
 // Copies a zero-terminated string from far memory into `out` (capacity
 // `size`, terminator included). False when it does not fit.
 bool far_read_string(FarPtr p, char* out, size_t size);
@@ -106,6 +109,13 @@ void dos_set_psp(uint16_t segment);  // 50h
 // simulated program, so callers return right after them.
 void dos_terminate(uint8_t code);
 void dos_stay_resident(uint8_t code, uint16_t paragraphs);
+
+// Every static of the driver back to its value in the program file, for a
+// copy that is about to become the resident one. DOS loads each program
+// afresh, so on DOS there is nothing to do; on the host, where one set of
+// statics serves every start, the load image is copied back (not the data
+// space, which keeps what it holds).
+void restore_load_image();
 
 // Files. Paths are zero-terminated near strings; buffers are far.
 constexpr uint8_t kOpenReadOnly = 0;  // dos_open's access mode for reading

@@ -4,36 +4,35 @@
 
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "opl2/opl2_chip.h"
 
 namespace {
-
-constexpr uint8_t kModulator[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
 // Nine voices, all sounding: FM with feedback, tremolo and vibrato on the
 // carriers, sustained envelopes, each on its own note.
 void start_nine_voices(opl2::Chip& chip, bool retrigger)
 {
-    chip.write(0x01, 0x20);
-    chip.write(0xBD, 0xC0);
-    for (int v = 0; v < 9; ++v) {
-        const uint8_t op = kModulator[v];
-        chip.write(0x20 + op, 0x21);
-        chip.write(0x23 + op, 0xE1);
-        chip.write(0x40 + op, 0x10);
-        chip.write(0x43 + op, 0x00);
-        chip.write(0x60 + op, 0xF2);
-        chip.write(0x63 + op, 0xF3);
-        chip.write(0x80 + op, 0x24);
-        chip.write(0x83 + op, 0x14);
-        chip.write(0xE0 + op, v & 3);
-        chip.write(0xE3 + op, 0);
-        chip.write(0xC0 + v, 0x0C);
+    chip.write(opl2::kTestRegister, opl2::kWaveformSelectEnable);
+    chip.write(opl2::kRhythmRegister, opl2::kDeepTremolo | opl2::kDeepVibrato);
+    for (int v = 0; v < opl2::kVoiceCount; ++v) {
+        const uint8_t op = opl2::kOperatorOffset[v];
+        chip.write(opl2::kCharacter + op, 0x21);
+        chip.write(opl2::kCharacter + opl2::kCarrierOffset + op, 0xE1);
+        chip.write(opl2::kLevel + op, 0x10);
+        chip.write(opl2::kLevel + opl2::kCarrierOffset + op, 0x00);
+        chip.write(opl2::kAttackDecay + op, 0xF2);
+        chip.write(opl2::kAttackDecay + opl2::kCarrierOffset + op, 0xF3);
+        chip.write(opl2::kSustainRelease + op, 0x24);
+        chip.write(opl2::kSustainRelease + opl2::kCarrierOffset + op, 0x14);
+        chip.write(opl2::kWaveSelect + op, v & 3);
+        chip.write(opl2::kWaveSelect + opl2::kCarrierOffset + op, 0);
+        chip.write(opl2::kFeedbackConnection + v, 0x0C);
         const unsigned fnum = 0x157 + 40 * v;
-        chip.write(0xA0 + v, fnum & 0xFF);
+        chip.write(opl2::kFNumberLow + v, fnum & 0xFF);
         if (retrigger)
-            chip.write(0xB0 + v, 0x10 | (fnum >> 8));
-        chip.write(0xB0 + v, 0x30 | (fnum >> 8));
+            chip.write(opl2::kKeyBlock + v, 0x10 | (fnum >> 8));
+        chip.write(opl2::kKeyBlock + v, 0x30 | (fnum >> 8));
     }
 }
 
@@ -64,8 +63,8 @@ void BM_Rhythm(benchmark::State& state)
     std::vector<int16_t> buffer(4096);
     size_t samples = 0;
     for (auto _ : state) {
-        chip.write(0xBD, 0x20);
-        chip.write(0xBD, 0x3F);
+        chip.write(opl2::kRhythmRegister, opl2::kRhythmMode);
+        chip.write(opl2::kRhythmRegister, opl2::kRhythmMode | opl2::kDrumKeys);
         chip.generate(buffer.data(), buffer.size());
         benchmark::DoNotOptimize(buffer.data());
         samples += buffer.size();

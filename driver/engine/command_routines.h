@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "command_table.h"
+#include "command_call.h"
 
 // The commands that only store their parameter in a field of the issuing
 // record (SET_LOOP_COUNT, SET_CUT, SET_OCTAVE_SHIFT, SET_PRIORITY,

@@ -1,6 +1,7 @@
 #include "effects.h"
 
 #include "accumulator.h"
+#include "chip/opl2_register_map.h"
 #include "engine_state.h"
 #include "voice.h"
 #include "voice_registers.h"
@@ -8,8 +9,8 @@
 namespace {
 void write_frequency(const Channel& record)
 {
-    write_voice_register(engine.current_channel, 0xA0, record.freq_lo);
-    write_voice_register(engine.current_channel, 0xB0, record.freq_hi);
+    write_voice_register(engine.current_channel, opl2::kFNumberLow, record.freq_lo);
+    write_voice_register(engine.current_channel, opl2::kKeyBlock, record.freq_hi);
 }
 }  // namespace
 
@@ -46,19 +47,19 @@ void slide_tick(Channel& record)
     if (!accumulate(record.slide_phase, record.slide_rate))
         return;
     uint16_t f = shadow_fnumber(record);
-    uint8_t block = record.freq_hi & 0x1C;
-    const uint8_t key = record.freq_hi & 0x20;
+    uint8_t block = record.freq_hi & opl2::kBlockField;
+    const uint8_t key = record.freq_hi & opl2::kKeyOn;
     f = static_cast<uint16_t>(f + record.slide_step);
     if (record.slide_step >= 0) {
         if (static_cast<int16_t>(f) >= 0x2DE) {
             f = static_cast<uint16_t>(f >> 1);
-            block = static_cast<uint8_t>((block + 4) & 0x1C);
+            block = static_cast<uint8_t>((block + opl2::kBlockStep) & opl2::kBlockField);
         }
     } else if (static_cast<int16_t>(f) <= 0x184) {
         f = static_cast<uint16_t>(f << 1);
-        block = static_cast<uint8_t>((block - 4) & 0x1C);
+        block = static_cast<uint8_t>((block - opl2::kBlockStep) & opl2::kBlockField);
     }
-    f &= 0x3FF;
+    f &= opl2::kFNumberField;
     record.freq_lo = static_cast<uint8_t>(f);
     record.freq_hi = static_cast<uint8_t>((f >> 8) | block | key);
     write_frequency(record);

@@ -1,3 +1,4 @@
+#include "chip/opl2_register_map.h"
 #include "engine.h"
 #include "engine_state.h"
 #include "opl_port.h"
@@ -12,16 +13,16 @@ void reset_engine()
 {
     engine.music_active = 0;
     engine.random_state = 0x1234;
-    write_register(0x01, 0x20);
-    write_register(0x08, 0x00);
-    write_register(0xBD, 0x00);
+    write_register(opl2::kTestRegister, opl2::kWaveformSelectEnable);
+    write_register(opl2::kNoteSelect, 0x00);
+    write_register(opl2::kRhythmRegister, 0x00);
     pulse.pulse_mode = 0;
     for (int c = kChannelCount - 1; c >= 0; --c) {
         const uint8_t channel = static_cast<uint8_t>(c);
         if (has_voice(channel)) {
             const uint8_t op = OperatorOffsetTable[channel];
-            write_register(static_cast<uint8_t>(0x40 + op), 0x3F);
-            write_register(static_cast<uint8_t>(0x43 + op), 0x3F);
+            write_register(static_cast<uint8_t>(opl2::kLevel + op), opl2::kTotalLevelSilent);
+            write_register(static_cast<uint8_t>(opl2::kLevel + opl2::kCarrierOffset + op), opl2::kTotalLevelSilent);
         }
         reset_channel(channel_table[channel]);
     }

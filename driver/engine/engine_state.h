@@ -82,6 +82,3 @@ extern PulseEffect pulse;
 
 // Every record of the engine (ChannelTable included) back to its load value.
 void restore_load_state();
-
-// The record of current_channel.
-inline Channel& current_record() { return channel_table[engine.current_channel]; }

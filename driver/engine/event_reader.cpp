@@ -1,6 +1,7 @@
 #include "event_reader.h"
 
 #include "accumulator.h"
+#include "chip/opl2_register_map.h"
 #include "engine_state.h"
 #include "voice.h"
 #include "voice_registers.h"
@@ -48,8 +49,8 @@ Outcome read_events(Channel& record)
                 pos = static_cast<Position>(pos + 1);
                 // Both levels, whatever the connection.
                 const uint8_t c = engine.current_channel;
-                write_operator_register(c, engine.current_operator, 0x43, compute_carrier_level(record));
-                write_operator_register(c, engine.current_operator, 0x40, compute_modulator_level(record));
+                write_operator_register(c, engine.current_operator, opl2::kLevel + opl2::kCarrierOffset, compute_carrier_level(record));
+                write_operator_register(c, engine.current_operator, opl2::kLevel, compute_modulator_level(record));
             }
             if (engine.last_length == 0)
                 continue;

@@ -1,6 +1,7 @@
 // Commands that steer a channel: loops, jumps, calls and stops, starting
 // and stopping other channels, the timed commands that are not notes,
 // tempo, gate, cut point, priority and the raw register write.
+#include "chip/opl2_register_map.h"
 #include "command_routines.h"
 #include "engine_state.h"
 #include "opl_port.h"
@@ -98,10 +99,10 @@ Outcome cmd_silence_channel(CommandCall& call)
     engine.current_channel = n;
     if (has_voice(n)) {
         const uint8_t op = OperatorOffsetTable[n];
-        write_register(static_cast<uint8_t>(0xC0 + n), 0x00);
-        write_register(static_cast<uint8_t>(0x43 + op), 0x3F);
-        write_register(static_cast<uint8_t>(0x83 + op), 0xFF);
-        write_register(static_cast<uint8_t>(0xB0 + n), 0x00);
+        write_register(static_cast<uint8_t>(opl2::kFeedbackConnection + n), 0x00);
+        write_register(static_cast<uint8_t>(opl2::kLevel + opl2::kCarrierOffset + op), opl2::kTotalLevelSilent);
+        write_register(static_cast<uint8_t>(opl2::kSustainRelease + opl2::kCarrierOffset + op), 0xFF);
+        write_register(static_cast<uint8_t>(opl2::kKeyBlock + n), 0x00);
     }
     engine.current_channel = issuing;
     return Outcome::continue_read;

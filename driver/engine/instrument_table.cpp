@@ -1,6 +1,6 @@
 #include "instrument_table.h"
 
-#include "driver/music/builtin_bank.h"
+#include "bank_layout.h"
 
 Position find_instrument(uint8_t n)
 {

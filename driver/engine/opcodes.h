@@ -1,6 +1,6 @@
 // The Sequence command set: opcode numbers, shared by the engine (which
 // keeps its table of routines indexed by opcode), the converter and the host
-// tools (tools/common/command_info.h adds names and operand layouts).
+// tools (command_set.h describes each command's name and operands).
 //
 // A command is an event whose first byte is 0x80 + opcode. The byte after it
 // is the parameter p; longer commands have further operand bytes b2, b3 ...
@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+
+// Opcodes are 0x00..0x7F.
+constexpr unsigned kOpcodeCount = 128;
 
 namespace op {
 enum Opcode : uint8_t {

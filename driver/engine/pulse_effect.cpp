@@ -1,7 +1,8 @@
 #include "pulse_effect.h"
 
+#include "bank_layout.h"
+#include "chip/opl2_register_map.h"
 #include "command_routines.h"
-#include "driver/music/builtin_bank.h"
 #include "engine.h"
 #include "engine_state.h"
 #include "opl_port.h"
@@ -12,7 +13,7 @@ void apply_pulse_value(uint16_t index)
     if (pulse.pulse_period_table == 0 || pulse.pulse_pitch_table == 0)
         return;
     pulse.pulse_period = space_read8(static_cast<Position>(pulse.pulse_period_table + index));
-    write_register(0xA0, space_read8(static_cast<Position>(pulse.pulse_pitch_table + index)));
+    write_register(opl2::kFNumberLow, space_read8(static_cast<Position>(pulse.pulse_pitch_table + index)));
 }
 
 // Runs from the driver function table, which keeps interrupts disabled
@@ -29,8 +30,8 @@ void pulse_section()
         return;
     pulse.pulse_phase = static_cast<uint8_t>(pulse.pulse_phase ^ 0xFF);
     Channel& voice0 = channel_table[0];
-    voice0.freq_hi = static_cast<uint8_t>((voice0.freq_hi & 0x1F) | (pulse.pulse_phase & 0x20));
-    write_register(0xB0, voice0.freq_hi);
+    voice0.freq_hi = static_cast<uint8_t>((voice0.freq_hi & (opl2::kBlockField | opl2::kFNumberHighField)) | (pulse.pulse_phase & opl2::kKeyOn));
+    write_register(opl2::kKeyBlock, voice0.freq_hi);
     pulse.pulse_countdown = pulse.pulse_period;
 }
 

@@ -1,4 +1,7 @@
-// An OplPort that records the register writes instead of driving a chip.
+// An OplPort that records the register writes instead of driving a chip:
+// the chip of runs without the simulated PC (engine tests, conversions, the
+// fuzzer). On the simulated PC the bus keeps the one record of the writes
+// (platform/host/register_write_watch.h).
 //
 // Each data write is logged with the register the last index write
 // selected, so a write_index followed by several write_data gives one entry
@@ -36,7 +39,9 @@ public:
     const RegisterWrite& operator[](unsigned i) const { return log_[i]; }
     const RegisterWrite* begin() const { return log_; }
     const RegisterWrite* end() const { return log_ + count_; }
-    // True once a write arrived while the log was full (the sink still saw it).
+    // True once a write arrived while the log was full (the sink still saw
+    // it): a reader of the log must check it (the engine tests' fixture
+    // fails such a test).
     bool overflowed() const { return overflowed_; }
 
     uint8_t selected() const { return selected_; }

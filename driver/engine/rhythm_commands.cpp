@@ -1,6 +1,7 @@
 // The rhythm section: in rhythm mode voices 6, 7 and 8 become five drums
 // keyed by bits 4..0 of register 0xBD. Register 0xBD is never read back;
 // rhythm_bits and depth_bits are its shadows.
+#include "chip/opl2_register_map.h"
 #include "command_routines.h"
 #include "engine_state.h"
 #include "instrument_table.h"
@@ -10,7 +11,13 @@
 
 namespace {
 // The operator whose level each drum's level commands set, by drum index.
-constexpr uint8_t kDrumLevelRegister[kDrumCount] = {0x51, 0x55, 0x52, 0x54, 0x53};
+// Hi-hat and snare are voice 7's operators, tom-tom and top cymbal voice
+// 8's, the bass drum is voice 6's carrier.
+constexpr uint8_t kDrumLevelRegister[kDrumCount] = {
+    opl2::modulator_register(opl2::kLevel, 7), opl2::carrier_register(opl2::kLevel, 8),
+    opl2::modulator_register(opl2::kLevel, 8), opl2::carrier_register(opl2::kLevel, 7),
+    opl2::carrier_register(opl2::kLevel, 6),
+};
 
 // Loads instrument n onto a rhythm voice. The voice is named by
 // current_channel / current_operator, but the record whose offsets shape
@@ -36,9 +43,9 @@ void load_rhythm_voice(Channel& issuing, uint8_t voice, uint8_t n, int drum_a, i
 void set_rhythm_frequency(uint8_t voice, uint8_t b_value, uint8_t a_value)
 {
     const uint8_t hi = b_value & 0x2F;
-    write_register(static_cast<uint8_t>(0xB0 + voice), hi);
+    write_register(static_cast<uint8_t>(opl2::kKeyBlock + voice), hi);
     channel_table[voice].freq_hi = hi;
-    write_register(static_cast<uint8_t>(0xA0 + voice), a_value);
+    write_register(static_cast<uint8_t>(opl2::kFNumberLow + voice), a_value);
 }
 
 void write_drum_level(uint8_t drum)
@@ -76,7 +83,7 @@ Outcome cmd_rhythm_setup(CommandCall& call)
     set_rhythm_frequency(6, call.byte(4), call.byte(5));
     set_rhythm_frequency(7, call.byte(6), call.byte(7));
     set_rhythm_frequency(8, call.byte(8), call.byte(9));
-    engine.rhythm_bits = 0x20;
+    engine.rhythm_bits = opl2::kRhythmMode;
     engine.current_channel = channel;
     engine.current_operator = op;
     return Outcome::continue_read;
@@ -87,12 +94,12 @@ Outcome cmd_rhythm_setup(CommandCall& call)
 Outcome cmd_drum_hit(CommandCall& call)
 {
     const uint8_t p = call.p();
-    write_index(0xBD);
+    write_index(opl2::kRhythmRegister);
     short_settle();
-    write_data(static_cast<uint8_t>((engine.rhythm_bits & ~(p & 0x1F)) | 0x20));
+    write_data(static_cast<uint8_t>((engine.rhythm_bits & ~(p & opl2::kDrumKeys)) | opl2::kRhythmMode));
     long_settle();
     engine.rhythm_bits = static_cast<uint8_t>(engine.rhythm_bits | p);
-    write_data(static_cast<uint8_t>(engine.rhythm_bits | engine.depth_bits | 0x20));
+    write_data(static_cast<uint8_t>(engine.rhythm_bits | engine.depth_bits | opl2::kRhythmMode));
     long_settle();
     return Outcome::continue_read;
 }
@@ -100,7 +107,7 @@ Outcome cmd_drum_hit(CommandCall& call)
 Outcome cmd_rhythm_off(CommandCall&)
 {
     engine.rhythm_bits = 0;
-    write_register(0xBD, engine.depth_bits & 0xC0);
+    write_register(opl2::kRhythmRegister, engine.depth_bits & (opl2::kDeepTremolo | opl2::kDeepVibrato));
     return Outcome::continue_read;
 }
 

@@ -1,7 +1,7 @@
 // The entry points the driver services call: the step, the queue's
 // producer side, bank selection and the data addresses.
+#include "bank_layout.h"
 #include "beat_counter.h"
-#include "driver/music/builtin_bank.h"
 #include "engine.h"
 #include "engine_state.h"
 #include "event_reader.h"

@@ -1,6 +1,6 @@
 #include "song_start.h"
 
-#include "driver/music/builtin_bank.h"
+#include "bank_layout.h"
 #include "engine_state.h"
 #include "voice_registers.h"
 

@@ -1,5 +1,6 @@
 #include "voice.h"
 
+#include "chip/opl2_register_map.h"
 #include "engine_state.h"
 #include "frequency_tables.h"
 #include "random.h"
@@ -23,7 +24,7 @@ uint8_t instrument_byte(Position instrument, InstrumentByte which)
 // and the instrument's key-scale bits passed through.
 uint8_t level_value(uint8_t instrument_level, uint8_t offsets, uint8_t velocity_shift, uint8_t velocity)
 {
-    uint8_t s = static_cast<uint8_t>((instrument_level & 0x3F) + offsets);
+    uint8_t s = static_cast<uint8_t>((instrument_level & opl2::kTotalLevelField) + offsets);
     if (velocity_shift != 0 && velocity_shift < 15) {
         // High byte of the 16-bit product velocity * 2^(shift + 1).
         const uint16_t product = static_cast<uint16_t>(velocity << (velocity_shift + 1));
@@ -32,8 +33,8 @@ uint8_t level_value(uint8_t instrument_level, uint8_t offsets, uint8_t velocity_
     if (s >= 0x80)
         s = 0;
     else if (s >= 0x40)
-        s = 0x3F;
-    return static_cast<uint8_t>(s | (instrument_level & 0xC0));
+        s = opl2::kTotalLevelSilent;
+    return static_cast<uint8_t>(s | (instrument_level & opl2::kKeyScaleLevelField));
 }
 
 uint8_t attenuation_offsets(const Channel& record)
@@ -51,21 +52,21 @@ uint8_t bend_row(unsigned row) { return static_cast<uint8_t>(row >= kPitchBendRo
 
 void load_instrument(Channel& record, Position instrument)
 {
-    write_operator(0x20, instrument_byte(instrument, modulator_character));
-    write_operator(0x23, instrument_byte(instrument, carrier_character));
+    write_operator(opl2::kCharacter, instrument_byte(instrument, modulator_character));
+    write_operator(opl2::kCharacter + opl2::kCarrierOffset, instrument_byte(instrument, carrier_character));
     const uint8_t connection = instrument_byte(instrument, feedback_connection);
-    write_voice(0xC0, connection);
+    write_voice(opl2::kFeedbackConnection, connection);
     record.additive = connection & 1;
-    write_operator(0xE0, instrument_byte(instrument, modulator_waveform));
-    write_operator(0xE3, instrument_byte(instrument, carrier_waveform));
+    write_operator(opl2::kWaveSelect, instrument_byte(instrument, modulator_waveform));
+    write_operator(opl2::kWaveSelect + opl2::kCarrierOffset, instrument_byte(instrument, carrier_waveform));
     record.modulator_level = instrument_byte(instrument, modulator_ksl_attenuation);
-    write_operator(0x40, compute_modulator_level(record));
+    write_operator(opl2::kLevel, compute_modulator_level(record));
     record.carrier_level = instrument_byte(instrument, carrier_ksl_attenuation);
-    write_operator(0x43, compute_carrier_level(record));
-    write_operator(0x60, instrument_byte(instrument, modulator_attack_decay));
-    write_operator(0x63, instrument_byte(instrument, carrier_attack_decay));
-    write_operator(0x80, instrument_byte(instrument, modulator_sustain_release));
-    write_operator(0x83, instrument_byte(instrument, carrier_sustain_release));
+    write_operator(opl2::kLevel + opl2::kCarrierOffset, compute_carrier_level(record));
+    write_operator(opl2::kAttackDecay, instrument_byte(instrument, modulator_attack_decay));
+    write_operator(opl2::kAttackDecay + opl2::kCarrierOffset, instrument_byte(instrument, carrier_attack_decay));
+    write_operator(opl2::kSustainRelease, instrument_byte(instrument, modulator_sustain_release));
+    write_operator(opl2::kSustainRelease + opl2::kCarrierOffset, instrument_byte(instrument, carrier_sustain_release));
 }
 
 uint8_t compute_carrier_level(const Channel& record)
@@ -83,9 +84,9 @@ uint8_t compute_modulator_level(const Channel& record)
 
 void update_levels(const Channel& record)
 {
-    write_operator(0x43, compute_carrier_level(record));
+    write_operator(opl2::kLevel + opl2::kCarrierOffset, compute_carrier_level(record));
     if (record.additive)
-        write_operator(0x40, compute_modulator_level(record));
+        write_operator(opl2::kLevel, compute_modulator_level(record));
 }
 
 void set_note_frequency(Channel& record, uint8_t note)
@@ -114,15 +115,15 @@ void set_note_frequency(Channel& record, uint8_t note)
     else if (record.bend < 0)
         w = static_cast<uint16_t>(w - PitchBendTable[bend_row(nibble)][bend_column(-record.bend)]);
     record.freq_lo = static_cast<uint8_t>(w);
-    record.freq_hi = static_cast<uint8_t>((w >> 8) | (record.freq_hi & 0x20));
-    write_voice(0xA0, record.freq_lo);
-    write_voice(0xB0, record.freq_hi);
+    record.freq_hi = static_cast<uint8_t>((w >> 8) | (record.freq_hi & opl2::kKeyOn));
+    write_voice(opl2::kFNumberLow, record.freq_lo);
+    write_voice(opl2::kKeyBlock, record.freq_hi);
 }
 
 void key_on(Channel& record)
 {
-    record.freq_hi = static_cast<uint8_t>(record.freq_hi | 0x20);
-    write_voice(0xB0, record.freq_hi);
+    record.freq_hi = static_cast<uint8_t>(record.freq_hi | opl2::kKeyOn);
+    write_voice(opl2::kKeyBlock, record.freq_hi);
     // Depth shifts above 9 have no meaning; they act as 9 (no shift).
     const unsigned depth = record.vibrato_depth_shift > 9 ? 9 : record.vibrato_depth_shift;
     record.vibrato_step = static_cast<int16_t>((shadow_fnumber(record) >> (9 - depth)) & 0xFF);
@@ -136,8 +137,8 @@ void key_off(Channel& record)
         return;
     if (!has_voice(c))
         return;
-    record.freq_hi = static_cast<uint8_t>(record.freq_hi & 0xDF);
-    write_voice(0xB0, record.freq_hi);
+    record.freq_hi = static_cast<uint8_t>(record.freq_hi & ~opl2::kKeyOn);
+    write_voice(opl2::kKeyBlock, record.freq_hi);
 }
 
 // With a random length the sum wraps mod 256, as the event's length always

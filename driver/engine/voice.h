@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "channel.h"
+#include "chip/opl2_register_map.h"
 #include "data_space.h"
 
 // An Instrument: 11 register bytes of one two-operator voice.
@@ -48,5 +49,5 @@ void set_length(Channel& record, uint8_t length);
 // The 10-bit F-number held in freq_hi / freq_lo.
 constexpr uint16_t shadow_fnumber(const Channel& record)
 {
-    return static_cast<uint16_t>(((record.freq_hi & 0x03) << 8) | record.freq_lo);
+    return static_cast<uint16_t>(((record.freq_hi & opl2::kFNumberHighField) << 8) | record.freq_lo);
 }

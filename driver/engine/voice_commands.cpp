@@ -1,6 +1,7 @@
 // Commands that shape the issuing channel's voice: instrument, levels and
 // trims, transposition and tuning, pitch effects, one-off pitch changes and
 // the chip-wide depth bits.
+#include "chip/opl2_register_map.h"
 #include "command_routines.h"
 #include "effects.h"
 #include "engine_state.h"
@@ -38,8 +39,8 @@ Outcome cmd_random_pitch(CommandCall& call)
     const uint16_t deviation = static_cast<uint16_t>(next_random() & mask);
     const uint16_t v = static_cast<uint16_t>((((r.freq_hi & 0x1F) << 8) | r.freq_lo) + deviation);
     const uint8_t c = engine.current_channel;
-    write_voice_register(c, 0xA0, static_cast<uint8_t>(v));
-    write_voice_register(c, 0xB0, static_cast<uint8_t>((v >> 8) | (r.freq_hi & 0x20)));
+    write_voice_register(c, opl2::kFNumberLow, static_cast<uint8_t>(v));
+    write_voice_register(c, opl2::kKeyBlock, static_cast<uint8_t>((v >> 8) | (r.freq_hi & opl2::kKeyOn)));
     return Outcome::continue_read;
 }
 
@@ -108,14 +109,14 @@ Outcome cmd_set_velocity_shifts(CommandCall& call)
 Outcome cmd_deep_tremolo(CommandCall& call)
 {
     engine.depth_bits = static_cast<uint8_t>((engine.depth_bits & 0x7F) | ((call.p() & 1) << 7));
-    write_register(0xBD, engine.depth_bits);
+    write_register(opl2::kRhythmRegister, engine.depth_bits);
     return Outcome::continue_read;
 }
 
 Outcome cmd_deep_vibrato(CommandCall& call)
 {
     engine.depth_bits = static_cast<uint8_t>((engine.depth_bits & 0xBF) | ((call.p() & 1) << 6));
-    write_register(0xBD, engine.depth_bits);
+    write_register(opl2::kRhythmRegister, engine.depth_bits);
     return Outcome::continue_read;
 }
 

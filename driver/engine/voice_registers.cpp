@@ -1,9 +1,14 @@
 #include "voice_registers.h"
 
+#include "chip/opl2_register_map.h"
 #include "engine_state.h"
 #include "opl_port.h"
 
-const uint8_t OperatorOffsetTable[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+const uint8_t OperatorOffsetTable[opl2::kVoiceCount] = {
+    opl2::kOperatorOffset[0], opl2::kOperatorOffset[1], opl2::kOperatorOffset[2],
+    opl2::kOperatorOffset[3], opl2::kOperatorOffset[4], opl2::kOperatorOffset[5],
+    opl2::kOperatorOffset[6], opl2::kOperatorOffset[7], opl2::kOperatorOffset[8],
+};
 
 void write_voice_register(uint8_t channel, uint8_t base, uint8_t value)
 {
@@ -33,10 +38,10 @@ void silence_voice(uint8_t channel)
     if (!has_voice(channel))
         return;
     const uint8_t op = OperatorOffsetTable[channel];
-    write_register(static_cast<uint8_t>(0x60 + op), 0xFF);
-    write_register(static_cast<uint8_t>(0x63 + op), 0xFF);
-    write_register(static_cast<uint8_t>(0x80 + op), 0xFF);
-    write_register(static_cast<uint8_t>(0x83 + op), 0xFF);
-    write_register(static_cast<uint8_t>(0xB0 + channel), 0x00);
-    write_register(static_cast<uint8_t>(0xB0 + channel), 0x20);
+    write_register(static_cast<uint8_t>(opl2::kAttackDecay + op), 0xFF);
+    write_register(static_cast<uint8_t>(opl2::kAttackDecay + opl2::kCarrierOffset + op), 0xFF);
+    write_register(static_cast<uint8_t>(opl2::kSustainRelease + op), 0xFF);
+    write_register(static_cast<uint8_t>(opl2::kSustainRelease + opl2::kCarrierOffset + op), 0xFF);
+    write_register(static_cast<uint8_t>(opl2::kKeyBlock + channel), 0x00);
+    write_register(static_cast<uint8_t>(opl2::kKeyBlock + channel), opl2::kKeyOn);
 }

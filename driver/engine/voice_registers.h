@@ -11,9 +11,14 @@
 
 #include <cstdint>
 
-extern const uint8_t OperatorOffsetTable[9];
+#include "chip/opl2_register_map.h"
 
-constexpr bool has_voice(uint8_t channel) { return channel < 9; }
+// opl2::kOperatorOffset as one table of the driver's image, which the
+// engine indexes at run time (a header constant would be laid out by
+// whichever object uses it first).
+extern const uint8_t OperatorOffsetTable[opl2::kVoiceCount];
+
+constexpr bool has_voice(uint8_t channel) { return channel < opl2::kVoiceCount; }
 
 // Register base + channel, unless the channel has no voice.
 void write_voice_register(uint8_t channel, uint8_t base, uint8_t value);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/services/driver_functions.h"
 
 // One loaded sample: its bytes start at offset 0 of its own DOS block.
 struct SampleEntry {
@@ -29,8 +28,15 @@ extern uint16_t sample_count;
 // paragraphs, even when the length is a multiple of 16.
 constexpr uint16_t sample_block_paragraphs(uint16_t length) { return static_cast<uint16_t>(length / 16 + 1); }
 
+// Install's part of the sample bank: sample_count = 0.
+void empty_sample_table();
+
+// True when the bytes of the sample last started overlap the block of a
+// loaded sample, however its pointer reaches them.
+bool sample_plays_from_a_loaded_block();
+
 // LoadSample (C00Ch, DS:DX = zero-terminated file name) loads the file's
 // first 65,000 bytes into the next slot; a load that cannot be completed
-// leaves no trace (see sample_bank.cpp). FreeSamples (C00Eh) releases every
-// loaded sample's block; the next load gets index 0. Both, and Install's
-// empty_sample_table, are declared with the other driver functions.
+// leaves no trace. FreeSamples (C00Eh) releases every loaded sample's
+// block; the next load gets index 0. Both go to DOS and are the services'
+// (driver/services/sample_loading.cpp).

@@ -19,9 +19,10 @@
 // An index at or above sample_count makes PlayLoadedSample and
 // PlayLoadedSampleAndWait do nothing at all: no slot is read, sample_divisor
 // keeps its value, a playing sample goes on, and nothing is waited for.
+#include "driver/samples/sample_functions.h"
+
 #include "driver/samples/sample_bank.h"
 #include "driver/samples/sample_playback.h"
-#include "driver/services/driver_functions.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "driver/engine/engine_state.h"
 #include "driver/engine/opl_port.h"
+#include "driver/samples/pit_timer.h"
 #include "driver/samples/sample_level.h"
 #include "driver/samples/sample_voice.h"
-#include "driver/services/timer_service.h"
 #include "platform/pc_ports.h"
 
 constinit SamplePlayback playback = kSamplePlaybackAtLoad;
@@ -22,10 +22,11 @@ bool sample_entry_owns_timer(platform::FarPtr vector)
 // Channel advances until the next Sequence is started. A sample started
 // while the timer service was stopped (only an outside caller can do that)
 // gives int 08h back to the handler it found, the BIOS clock, and with it
-// the standard rate: at 1365 that clock would run 48 times too fast.
+// the standard rate (divisor_after_sample 0): at 1365 that clock would run
+// 48 times too fast.
 void end_sample()
 {
-    program_timer(timer_service.running ? kMusicDivisor : 0);
+    program_timer(playback.divisor_after_sample);
     playback.sample_pos.offset = 0;
     platform::write_vector_table(pc::kTimerVector, playback.sample_resume_vector);
     engine.music_active = 0;

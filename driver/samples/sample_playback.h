@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "driver/services/driver_functions.h"
 #include "platform/platform.h"
 
 // ---- State ------------------------------------------------------------------
@@ -35,6 +34,10 @@ struct SamplePlayback {
     // sample_timer_handler's interrupt entry as the last StartSample bound
     // it; null before the first sample.
     platform::FarPtr sample_entry;
+    // The PIT divisor the end of a sample puts back: the music's while the
+    // timer service runs, 0 (65536, the standard rate) while it is stopped.
+    // The timer service sets it whenever it starts or stops.
+    uint16_t divisor_after_sample;
 };
 
 constexpr uint16_t kInitialSampleDivisor = 170;  // 7018.7 Hz
@@ -48,6 +51,7 @@ constexpr SamplePlayback kSamplePlaybackAtLoad = {
     .sample_divisor = kInitialSampleDivisor,
     .sample_resume_vector = {0, 0},
     .sample_entry = {0, 0},
+    .divisor_after_sample = 0,
 };
 
 // Written by the timer interrupt and read between interrupts: the fields
@@ -55,13 +59,16 @@ constexpr SamplePlayback kSamplePlaybackAtLoad = {
 // sample_holds_chip).
 extern SamplePlayback playback;
 
-// ---- Driver functions (declared in driver_functions.h) --------------------
+// ---- Driver functions ---------------------------------------------------
 // StartSample (C01Ch) sets voice 0 up, hands int 08h to
 // sample_timer_handler and the PIT to sample_divisor, and returns with
 // interrupts enabled. Called while a sample plays, the new sample replaces
 // the old one and the end of the new one still puts the music handler back.
 // GetSamplePosition (C01Eh): the offset of sample_pos, 0 when no sample
 // plays. SetSampleEnable (C021h): sample_enabled = the low byte of the flag.
+void StartSample(platform::FarPtr data, uint16_t length);  // procedure
+uint16_t GetSamplePosition();                              // procedure
+void SetSampleEnable(uint16_t flag);                       // procedure
 
 // The interrupt routine on int 08h while a sample plays.
 platform::FarPtr sample_timer_handler(platform::Registers& regs);
@@ -69,8 +76,8 @@ platform::FarPtr sample_timer_handler(platform::Registers& regs);
 // ---- For the rest of the driver -------------------------------------------
 // True while sample_timer_handler owns int 08h: the index port must then
 // keep selecting register 0x40, so nothing else may write to the chip.
-// Reads the vector through DOS while a sample is in progress: for driver
-// functions only, never for a timer handler.
+// Reads int 08h's vector from the table itself, not through DOS, so the
+// waits may poll it with interrupts enabled.
 bool sample_holds_chip();
 
 // Ends the playing sample at once, as its last interrupt would (music

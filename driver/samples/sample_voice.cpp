@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/opl_port.h"
 #include "driver/samples/pit_count.h"
 
@@ -14,22 +15,22 @@ struct VoiceWrite {
 
 // Everything up to and including the key-on, in the order written.
 constexpr VoiceWrite kSetUpAndKeyOn[] = {
-    {0x20, 0x21},  // modulator: sustained envelope, frequency multiple 1
-    {0x60, 0xF0},  // modulator: attack rate 15, decay rate 0
-    {0x80, 0xF0},  // modulator: sustain level 15, release rate 0
-    {0xC0, 0x01},  // feedback 0, connection 1: both operators sound directly
-    {0xE0, 0x00},  // modulator: sine
-    {0x43, 0x3F},  // carrier: total level 63, key scaling 0
-    {0xB0, 0x00},  // key off, block 0
-    {0xA0, 0x00},  // F-number low byte 0
-    {0xA0, 0x8F},  // F-number low byte 0x8F
-    {0xB0, 0x2E},  // key on, block 3, F-number 0x28F: about 248.4 Hz
+    {opl2::kCharacter, 0x21},  // modulator: sustained envelope, frequency multiple 1
+    {opl2::kAttackDecay, 0xF0},  // modulator: attack rate 15, decay rate 0
+    {opl2::kSustainRelease, 0xF0},  // modulator: sustain level 15, release rate 0
+    {opl2::kFeedbackConnection, opl2::kAdditive},  // feedback 0, connection 1: both operators sound directly
+    {opl2::kWaveSelect, 0x00},  // modulator: sine
+    {opl2::carrier_register(opl2::kLevel, 0), opl2::kTotalLevelSilent},  // carrier: total level 63, key scaling 0
+    {opl2::kKeyBlock, 0x00},  // key off, block 0
+    {opl2::kFNumberLow, 0x00},  // F-number low byte 0
+    {opl2::kFNumberLow, 0x8F},  // F-number low byte 0x8F
+    {opl2::kKeyBlock, 0x2E},  // key on, block 3, F-number 0x28F: about 248.4 Hz
 };
 
 // The key stays on, the F-number becomes 0: the phase stops where it is.
 constexpr VoiceWrite kFreezePhase[] = {
-    {0xB0, 0x20},
-    {0xA0, 0x00},
+    {opl2::kKeyBlock, opl2::kKeyOn},
+    {opl2::kFNumberLow, 0x00},
 };
 
 template <size_t N>

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 
+#include "chip/opl2_register_map.h"
+
 // The modulator's total-level register of voice 0: the one register a
 // playing sample writes.
-constexpr uint8_t kSampleLevelRegister = 0x40;
+constexpr uint8_t kSampleLevelRegister = opl2::modulator_register(opl2::kLevel, 0);
 
 // Counts of PIT channel 0 in mode 3 (two per input clock) in the phase-
 // advance time: 1193 input clocks, 0.9998 ms.

@@ -5,12 +5,15 @@
 // and are also called inside the driver; for the outside caller each of
 // them has a register form in the FunctionTable (function_table.h).
 //
-// Every function of the table is declared here, whichever part of the
-// driver implements it.
+// Every function of the table is declared here or, for the samples' own,
+// in the samples' headers included below.
 #pragma once
 
 #include <cstdint>
 
+#include "driver/samples/sample_bank.h"
+#include "driver/samples/sample_functions.h"
+#include "driver/samples/sample_playback.h"
 #include "platform/platform.h"
 
 using platform::FarPtr;
@@ -45,20 +48,9 @@ uint16_t GetDataAddress(uint16_t selector);   // C01Fh, procedure
 // C020h SetPulse(uint16_t value) is the engine's (driver/engine/engine.h).
 uint16_t SelectBank(uint16_t bank);           // C022h, procedure
 
-// ---- Digitized sound (driver/samples) ------------------------------------
-void PlaySample(Registers& regs);               // C004h: DS:SI data, CX length, DX divisor
-void PlaySampleAndWait(Registers& regs);        // C005h
-void WaitSampleStart(Registers& regs);          // C008h: AX = position
-void WaitSampleEnd(Registers& regs);            // C009h: AX = 0
+// ---- Digitized sound from files (sample_loading.cpp) ----------------------
 void LoadSample(Registers& regs);               // C00Ch: DS:DX file name
-void PlayLoadedSampleAndWait(Registers& regs);  // C00Dh: CX index, DX divisor
 void FreeSamples(Registers& regs);              // C00Eh
-void PlayLoadedSample(Registers& regs);         // C013h: CX index, DX divisor
-void StartSample(FarPtr data, uint16_t length); // C01Ch, procedure
-uint16_t GetSamplePosition();                   // C01Eh, procedure
-void SetSampleEnable(uint16_t flag);            // C021h, procedure
-// Install's part of the sample bank: sample_count = 0.
-void empty_sample_table();
 
-// ---- Music-file converter (driver/music/converter) -----------------------
+// ---- Music files (load_music_file.cpp) -----------------------------------
 void LoadMusicFile(Registers& regs);  // C00Bh: DS:DX file name

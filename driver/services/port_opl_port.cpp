@@ -1,14 +1,10 @@
 #include "driver/services/port_opl_port.h"
 
+#include "chip/opl2_register_map.h"
 #include "platform/platform.h"
 
-namespace {
-constexpr uint16_t kIndexPort = 0x388;
-constexpr uint16_t kDataPort = 0x389;
-}  // namespace
-
-void PortOplPort::write_index(uint8_t index) { platform::out_port(kIndexPort, index); }
-void PortOplPort::write_data(uint8_t value) { platform::out_port(kDataPort, value); }
-uint8_t PortOplPort::read_status() { return platform::in_port(kIndexPort); }
+void PortOplPort::write_index(uint8_t index) { platform::out_port(opl2::kIndexPort, index); }
+void PortOplPort::write_data(uint8_t value) { platform::out_port(opl2::kDataPort, value); }
+uint8_t PortOplPort::read_status() { return platform::in_port(opl2::kStatusPort); }
 
 constinit PortOplPort port_opl_port;

@@ -1,10 +1,11 @@
 #include "driver/services/resident.h"
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
 #include "driver/engine/opl_port.h"
 #include "driver/music/builtin_bank.h"
-#include "driver/samples/samples_load_state.h"
+#include "driver/samples/sample_voice.h"
 #include "driver/services/driver_functions.h"
 #include "driver/services/function_table.h"
 #include "driver/services/port_opl_port.h"
@@ -19,29 +20,15 @@ constexpr uint16_t kOptionAt = 0x82;  // after the blank that follows the progra
 constexpr uint16_t kDataSpaceOffsetParagraphs = 0x10;  // the data space begins 256 bytes after the PSP
 constexpr int kDetectWaitLoops = 1000;
 
-// The timer registers of the chip, as the card test uses them.
-constexpr uint8_t kTimer1Count = 0x02;
-constexpr uint8_t kTimerControl = 0x04;
-constexpr uint8_t kMaskBothTimers = 0x60;
-constexpr uint8_t kResetTimerFlags = 0x80;
-constexpr uint8_t kStartTimer1 = 0x21;
-constexpr uint8_t kTimerFlags = 0xE0;
-constexpr uint8_t kTimer1Expired = 0xC0;
+// The timer-control values of the card test.
+constexpr uint8_t kMaskBothTimers = opl2::kMaskTimer1 | opl2::kMaskTimer2;
+constexpr uint8_t kStartTimer1Alone = opl2::kMaskTimer2 | opl2::kStartTimer1;
+constexpr uint8_t kTimer1Expired = opl2::kStatusAnyFlag | opl2::kStatusTimer1;
 
 bool tail_option(uint16_t psp, char option)
 {
     return far_read8({kTailLength, psp}) != 0 && far_read8({kOptionAt, psp}) == '/' &&
            far_read8({kOptionAt + 1, psp}) == static_cast<uint8_t>(option);
-}
-
-// A resident copy's timer interrupt writes the chip too: no interrupt may
-// come between the index and the data write of one register.
-void write_register_whole(uint8_t index, uint8_t value)
-{
-    const uint16_t flags = save_flags();
-    disable_interrupts();
-    write_register(index, value);
-    restore_flags(flags);
 }
 
 // Issues int 33h from the transient copy. A null vector has no handler to
@@ -70,16 +57,14 @@ void release_resident_block()
     dos_release(resident.own_psp);
 }
 
-// On DOS a start loads a fresh image; where the program's statics outlive a
-// run (the host), they are put back to their values at load before the
-// copy becomes the resident one.
+// The copy that becomes the resident one starts from the program file's
+// statics (restore_load_image: on DOS they are, on the host they are put
+// back), so the chip is named again after the card test, and the bank put
+// in its place in the data space.
 void become_fresh_image()
 {
-    restore_load_state();
-    timer_service = kTimerServiceAtLoad;
-    resident = kResidentStateAtLoad;
-    restore_samples_load_state();
-    previous_mouse_vector = {0, 0};
+    restore_load_image();
+    opl_port = &port_opl_port;
     place_builtin_bank();
 }
 
@@ -87,19 +72,28 @@ void become_fresh_image()
 
 constinit ResidentState resident = kResidentStateAtLoad;
 
+// A resident copy's timer interrupt writes the chip too, and while it plays
+// a sample it writes the data port alone on every interrupt, to whatever
+// register the index port selects. So the card test runs with interrupts
+// disabled from its first write to its last, and it ends with the sample's
+// register 0x40 selected again; nothing else relies on the selection.
 bool detect_opl2()
 {
-    write_register_whole(kTimerControl, kMaskBothTimers);
-    write_register_whole(kTimerControl, kResetTimerFlags);
+    const uint16_t flags = save_flags();
+    disable_interrupts();
+    write_register(opl2::kTimerControl, kMaskBothTimers);
+    write_register(opl2::kTimerControl, opl2::kResetFlags);
     const uint8_t first = read_status();
-    write_register_whole(kTimer1Count, 0xFF);
-    write_register_whole(kTimerControl, kStartTimer1);
+    write_register(opl2::kTimer1Count, 0xFF);
+    write_register(opl2::kTimerControl, kStartTimer1Alone);
     for (int i = 0; i < kDetectWaitLoops; ++i)
         poll_pause();
     const uint8_t second = read_status();
-    write_register_whole(kTimerControl, kMaskBothTimers);
-    write_register_whole(kTimerControl, kResetTimerFlags);
-    return (first & kTimerFlags) == 0 && (second & kTimerFlags) == kTimer1Expired;
+    write_register(opl2::kTimerControl, kMaskBothTimers);
+    write_register(opl2::kTimerControl, opl2::kResetFlags);
+    write_index(kSampleLevelRegister);
+    restore_flags(flags);
+    return (first & opl2::kStatusFlags) == 0 && (second & opl2::kStatusFlags) == kTimer1Expired;
 }
 
 // The PSP and the environment are read at the start but become the

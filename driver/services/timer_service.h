@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "driver/samples/pit_timer.h"
 #include "platform/platform.h"
 
 constexpr uint16_t kMusicDivisor = 0x0555;  // 1365
@@ -26,7 +27,3 @@ extern TimerService timer_service;
 
 // The int 08h routine: pulse section, step, pass-on or end-of-interrupt.
 platform::FarPtr music_timer_handler(platform::Registers& regs);
-
-// PIT channel 0: control byte 0x36 (low then high byte, mode 3), then the
-// divisor (0 means 65536), with the short pause between the writes.
-void program_timer(uint16_t divisor);

@@ -74,8 +74,6 @@ uint8_t far_read8(FarPtr p)
 }
 }  // namespace platform
 
-uint8_t stop_output_readers(Position) { return 0; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 0x10000)

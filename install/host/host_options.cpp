@@ -4,16 +4,21 @@
 
 namespace install::host_build {
 
-const char kHostUsage[] =
-    "usage: install [--disk1 DIR] [--disk2 DIR] [--floppy-speed] TARGET\n"
-    "  Installs Velmoran from its two floppy disks into TARGET, a new directory\n"
-    "  whose last name is a DOS name (e.g. ~/dos/VELMORAN; it becomes\n"
-    "  C:\\VELMORAN, with the parent directory as drive C:).\n"
-    "  --disk1 DIR     disk 1 in drive A: (default: the working directory)\n"
-    "  --disk2 DIR     disk 2, put into drive A: when asked for and a key is pressed\n"
-    "                  (without it, put disk 2's files into the drive's directory\n"
-    "                  yourself, then press a key)\n"
-    "  --floppy-speed  read at a floppy drive's speed, to watch the bars grow\n";
+HostCommandLine::HostCommandLine(HostOptions& options)
+    : tools::CommandLine("install",
+                         "Installs Velmoran from its two floppy disks into TARGET, a new directory whose last name is "
+                         "a DOS name (e.g. ~/dos/VELMORAN; it becomes C:\\VELMORAN, with the parent directory as "
+                         "drive C:).")
+{
+    app().add_option("--disk1", options.disk1, "disk 1 in drive A: (default: the working directory)")
+        ->type_name("DIR");
+    app().add_option("--disk2", options.disk2,
+                     "disk 2, put into drive A: when asked for and a key is pressed (without it, put disk 2's "
+                     "files into the drive's directory yourself, then press a key)")
+        ->type_name("DIR");
+    app().add_flag("--floppy-speed", options.floppy_speed, "read at a floppy drive's speed, to watch the bars grow");
+    app().add_option("TARGET", options.target, "the new directory")->type_name("DIR")->required();
+}
 
 namespace {
 
@@ -47,46 +52,6 @@ bool is_dos_name(const std::string& name)
     if (dot == std::string::npos)
         return is_name_part(name, 8);
     return is_name_part(name.substr(0, dot), 8) && is_name_part(name.substr(dot + 1), 3);
-}
-
-bool parse_host_options(const std::vector<std::string>& args, HostOptions& options, std::string& error)
-{
-    options = HostOptions{};
-    std::vector<std::string> targets;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            options.help = true;
-            return true;
-        }
-        if (a == "--disk1" || a == "--disk2") {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a directory";
-                return false;
-            }
-            (a == "--disk1" ? options.disk1 : options.disk2) = args[++i];
-            continue;
-        }
-        if (a == "--floppy-speed") {
-            options.floppy_speed = true;
-            continue;
-        }
-        if (a.size() > 1 && a[0] == '-' && a != "--") {
-            error = "unknown option " + a;
-            return false;
-        }
-        if (a == "--") {
-            targets.insert(targets.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        }
-        targets.push_back(a);
-    }
-    if (targets.size() != 1) {
-        error = targets.empty() ? "no TARGET directory given" : "one TARGET directory expected";
-        return false;
-    }
-    options.target = targets.front();
-    return true;
 }
 
 }  // namespace install::host_build

@@ -13,23 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
+
 namespace install::host_build {
 
 struct HostOptions {
     std::string disk1;   // host directory of disk 1; empty: the working directory
     std::string disk2;   // host directory of disk 2; empty: the person swaps the files
     bool floppy_speed = false;
-    bool help = false;
     std::string target;  // as typed
 };
 
-// False with `error` set when the command line cannot be used.
-bool parse_host_options(const std::vector<std::string>& args, HostOptions& options, std::string& error);
+// The command line of `install`, its options stored into `options`.
+class HostCommandLine : public tools::CommandLine {
+public:
+    explicit HostCommandLine(HostOptions& options);
+};
 
 // Whether `name` is a valid DOS file name: 1 to 8 characters, optionally a
 // dot and 1 to 3 more, of the characters DOS allows in names.
 bool is_dos_name(const std::string& name);
-
-extern const char kHostUsage[];
 
 }  // namespace install::host_build

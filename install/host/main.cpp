@@ -30,12 +30,6 @@ namespace {
 // A 1.44 MB drive reads about 45 KB a second: one 4,096-byte chunk in 89 ms.
 constexpr auto kFloppyChunkTime = std::chrono::milliseconds(89);
 
-int usage_error(const std::string& message)
-{
-    std::fprintf(stderr, "install: %s\n%s", message.c_str(), kHostUsage);
-    return 2;
-}
-
 bool is_inside(const fs::path& dir, const fs::path& path, fs::path& relative)
 {
     relative = path.lexically_relative(dir);
@@ -78,13 +72,11 @@ bool existing_directory(const std::string& typed, fs::path& out, std::string& er
 int main(int argc, char** argv)
 {
     HostOptions options;
+    HostCommandLine command_line(options);
+    if (auto done = command_line.parse(std::vector<std::string>(argv + 1, argv + argc)))
+        return *done;
+    const auto usage_error = [&command_line](const std::string& message) { return command_line.fail(message); };
     std::string error;
-    if (!parse_host_options(std::vector<std::string>(argv + 1, argv + argc), options, error))
-        return usage_error(error);
-    if (options.help) {
-        std::fputs(kHostUsage, stdout);
-        return 0;
-    }
 
     fs::path target = fs::path(options.target).lexically_normal();
     if (!target.has_filename())

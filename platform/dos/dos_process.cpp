@@ -78,4 +78,7 @@ void dos_stay_resident(uint8_t code, uint16_t paragraphs)
     dos_call(regs);
 }
 
+// The program file has just been loaded: its statics are as it holds them.
+void restore_load_image() {}
+
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/host/dos_memory.h"
 
-#include "platform/host/dos_process.h"
 #include "platform/platform.h"
 
 namespace host {

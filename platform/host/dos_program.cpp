@@ -60,8 +60,6 @@ ProgramResult run_program(ProgramEntry entry, const std::string& tail)
     return {true, r.code, r.resident, p.psp};
 }
 
-bool program_ended() { return !runs().empty() && runs().back().ended; }
-
 }  // namespace host
 
 namespace platform {

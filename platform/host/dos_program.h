@@ -27,7 +27,4 @@ struct ProgramResult {
 
 ProgramResult run_program(ProgramEntry entry, const std::string& tail);
 
-// Whether the program currently running has ended (its entry should return).
-bool program_ended();
-
 }  // namespace host

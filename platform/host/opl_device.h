@@ -11,12 +11,10 @@
 
 #include <cstdint>
 
+#include "chip/opl2_register_map.h"
 #include "platform/host/sim_clock.h"
 
 namespace host {
-
-constexpr uint16_t kOplIndexPort = 0x388;  // also the status port when read
-constexpr uint16_t kOplDataPort = 0x389;
 
 class OplDevice {
 public:

@@ -1,12 +1,14 @@
 #include "platform/host/pc_machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "platform/host/dos_process.h"
+#include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
-#include "platform/host/previous_owners.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/pc_ports.h"
 
@@ -45,6 +47,8 @@ struct Machine {
     uint64_t timer_interrupts = 0;
     InterruptRecord* current_interrupt = nullptr;
     PortObserver observer;
+    MachineObserver machine_observer;
+    std::map<FarPtr, platform::Entry, AddressLess> entries;
 };
 
 Machine& m()
@@ -61,6 +65,8 @@ void deliver_timer_interrupt()
     s.irq0_requested = false;
     s.irq0_in_service = true;
     ++s.timer_interrupts;
+    if (s.machine_observer.interrupt)
+        s.machine_observer.interrupt(s.now);
     InterruptRecord record{s.now, {}, {}, false};
     InterruptRecord* outer = s.current_interrupt;
     s.current_interrupt = &record;
@@ -141,17 +147,18 @@ void reprogram_edges()
 
 }  // namespace
 
-void boot_machine(const MachineConfig& config)
+void power_on_machine(const MachineConfig& config)
 {
     Machine& s = m();
     PortObserver observer = s.observer;
+    MachineObserver machine_observer = s.machine_observer;
     s = Machine{};
     s.config = config;
     s.observer = observer;
-    reset_dos();
+    s.machine_observer = machine_observer;
     s.pit.power_on(0);
     reprogram_edges();
-    install_previous_owners();
+    clear_register_writes();
     opl_device().power_on();
 }
 
@@ -173,11 +180,24 @@ void run_until(SimTime t)
 
 void set_deadline(SimTime t) { m().deadline = t; }
 
+bool run_to_deadline(const std::function<void()>& body)
+{
+    Machine& s = m();
+    const size_t running = s.running.size();
+    const size_t segments = s.data_segments.size();
+    InterruptRecord* const interrupt = s.current_interrupt;
+    if (run_on_own_stack(body))
+        return true;
+    s.running.resize(running);
+    s.data_segments.resize(segments);
+    s.current_interrupt = interrupt;
+    return false;
+}
+
 Registers& cpu() { return m().cpu; }
 uint16_t flags() { return m().flags; }
 
 void place_code(FarPtr at, HostCode code) { m().code[at] = std::move(code); }
-void remove_code(FarPtr at) { m().code.erase(at); }
 FarPtr running_code() { return m().running.empty() ? FarPtr{} : m().running.back(); }
 uint64_t stray_calls() { return m().stray; }
 
@@ -190,6 +210,16 @@ void set_port61(uint8_t value) { m().port61 = value; }
 uint8_t port61() { return m().port61; }
 bool irq0_in_service() { return m().irq0_in_service; }
 void set_port_observer(PortObserver observer) { m().observer = std::move(observer); }
+void set_machine_observer(MachineObserver observer) { m().machine_observer = std::move(observer); }
+
+bool bound_entry_at(FarPtr at, platform::Entry& entry)
+{
+    const auto it = m().entries.find(at);
+    if (it == m().entries.end())
+        return false;
+    entry = it->second;
+    return true;
+}
 void set_interrupt_logging(bool on) { m().logging = on; }
 const std::vector<InterruptRecord>& interrupt_log() { return m().log; }
 uint64_t timer_interrupts() { return m().timer_interrupts; }
@@ -226,8 +256,13 @@ void enable_interrupts()
 
 void poll_pause()
 {
-    if (m().now >= m().deadline)
-        throw host::RunDeadline{};
+    if (m().now >= m().deadline) {
+        if (!host::on_own_stack()) {
+            std::fprintf(stderr, "a wait went on past the run's deadline outside host::run_to_deadline\n");
+            std::abort();
+        }
+        host::leave_own_stack();
+    }
     host::advance(m().config.poll_cost);
 }
 
@@ -249,8 +284,8 @@ uint8_t in_port(uint16_t port)
     case pc::kSystemControlPort:
         value = s.port61;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
         value = s.card_present ? host::opl_device().read_port(s.now, port) : 0xFF;
         break;
     default:
@@ -269,15 +304,21 @@ void out_port(uint16_t port, uint8_t value)
         s.observer({s.now, port, value, true});
     switch (port) {
     case pc::kPitChannel0Port:
-    case pc::kPitControlPort:
+    case pc::kPitControlPort: {
+        const uint64_t loads = s.pit.loads();
         s.pit.write(s.now, port, value);
         host::reprogram_edges();
+        if (s.pit.loads() != loads && s.machine_observer.timer_programmed)
+            s.machine_observer.timer_programmed(s.now, s.pit.divisor());
         break;
+    }
     case pc::kPicCommandPort:
         if (value == pc::kEndOfInterrupt && s.irq0_in_service) {
             s.irq0_in_service = false;
             if (s.current_interrupt && s.current_interrupt->eoi_from.is_null())
                 s.current_interrupt->eoi_from = host::running_code();
+            if (s.machine_observer.end_of_interrupt)
+                s.machine_observer.end_of_interrupt(s.now, host::running_code());
         }
         break;
     case pc::kPicMaskPort:
@@ -286,10 +327,12 @@ void out_port(uint16_t port, uint8_t value)
     case pc::kSystemControlPort:
         s.port61 = value;
         break;
-    case host::kOplIndexPort:
-    case host::kOplDataPort:
-        if (s.card_present)
+    case opl2::kIndexPort:
+    case opl2::kDataPort:
+        if (s.card_present) {
+            host::record_register_port_write(s.now, port, value);
             host::opl_device().write_port(s.now, port, value);
+        }
         break;
     default:
         break;
@@ -309,6 +352,7 @@ FarPtr bind_entry(Entry entry, InterruptRoutine routine)
 {
     const FarPtr at{kEntryOffset[static_cast<size_t>(entry)], data_segment()};
     host::place_code(at, routine);
+    m().entries[at] = entry;
     return at;
 }
 
@@ -329,6 +373,8 @@ void write_vector_table(uint8_t vector, FarPtr handler)
     far_write8({static_cast<uint16_t>(at + 1), 0}, static_cast<uint8_t>(handler.offset >> 8));
     far_write8({static_cast<uint16_t>(at + 2), 0}, static_cast<uint8_t>(handler.segment));
     far_write8({static_cast<uint16_t>(at + 3), 0}, static_cast<uint8_t>(handler.segment >> 8));
+    if (m().machine_observer.vector_written)
+        m().machine_observer.vector_written(m().now, vector, handler);
 }
 
 // The simulated DOS answers from the vector table itself.

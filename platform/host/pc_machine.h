@@ -50,25 +50,38 @@ struct MachineConfig {
 // BIOS's and the previous owners' handlers (previous_owners.h), the PIT at
 // 65536, the 8259 idle, port 0x61 = 0x30, interrupts enabled, time 0, the
 // card present and powered on. Files and drive mappings (dos_files.h) are
-// left as they are.
+// left as they are. Defined in machine_boot.cpp, above the machine, DOS
+// and the previous owners it puts together.
 void boot_machine(const MachineConfig& config = {});
+// The machine's own part of it: the PIT, the 8259, port 0x61, the flags,
+// the clock and the card.
+void power_on_machine(const MachineConfig& config);
 
 SimTime now();
 // The game idles with interrupts enabled until time t.
 void run_until(SimTime t);
 
-// From time t on, poll_pause() throws RunDeadline: a wait that would go on
-// past the end of a run ends it. kNoDeadline switches it off.
-struct RunDeadline {};
+// From time t on, a wait (poll_pause) that would go on past the end of a
+// run ends the run: run_to_deadline returns false. kNoDeadline switches it
+// off. A wait past the deadline outside run_to_deadline is a fault of the
+// host program and aborts it.
 constexpr SimTime kNoDeadline = ~SimTime{0};
 void set_deadline(SimTime t);
+
+// Runs `body` (the game's part of a run) so that the deadline can stop it
+// in any wait, however deep inside the driver: `body` runs on a stack of
+// its own (fiber.h), which a wait past the deadline leaves at once, without
+// unwinding the driver's frames. The running routines and data segments of
+// the stopped calls are dropped; everything else (flags, the interrupt in
+// service, time) stays as the wait left it. False when the deadline
+// stopped it.
+bool run_to_deadline(const std::function<void()>& body);
 
 Registers& cpu();
 uint16_t flags();
 
 // Code at far addresses.
 void place_code(FarPtr at, HostCode code);
-void remove_code(FarPtr at);
 // The far address of the routine running now (null outside placed code).
 FarPtr running_code();
 uint64_t stray_calls();
@@ -92,6 +105,21 @@ struct PortAccess {
 };
 using PortObserver = std::function<void(const PortAccess&)>;
 void set_port_observer(PortObserver observer);
+
+// What the driver does to the machine, as it happens: a timer interrupt
+// delivered (before any handler runs), an end-of-interrupt that the 8259
+// accepted and the routine that sent it, PIT channel 0 loaded with a
+// divisor, an interrupt vector written. Empty members are not called.
+struct MachineObserver {
+    std::function<void(SimTime)> interrupt;
+    std::function<void(SimTime, FarPtr sender)> end_of_interrupt;
+    std::function<void(SimTime, uint32_t divisor)> timer_programmed;
+    std::function<void(SimTime, uint8_t vector, FarPtr handler)> vector_written;
+};
+void set_machine_observer(MachineObserver observer);
+
+// The driver's interrupt entry bound at an address (bind_entry), if any.
+bool bound_entry_at(FarPtr at, platform::Entry& entry);
 
 // One entry per timer interrupt delivered since boot.
 struct InterruptRecord {

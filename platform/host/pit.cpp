@@ -67,6 +67,7 @@ void Pit::write(SimTime t, uint16_t port, uint8_t value)
         reload_ = divisor == 0 ? 65536 : divisor;
         counting_ = true;
         start_ = t;
+        ++loads_;
     };
     switch (access_) {
     case 1:

@@ -34,6 +34,7 @@ public:
     uint32_t divisor() const { return reload_; }  // 1..65536
     uint8_t mode() const { return mode_; }
     bool counting() const { return counting_; }
+    uint64_t loads() const { return loads_; }  // divisors written since power-on
     uint16_t count_at(SimTime t) const;
 
 private:
@@ -47,6 +48,7 @@ private:
     bool latched_ = false;
     uint16_t latch_ = 0;
     bool read_high_next_ = false;
+    uint64_t loads_ = 0;
 };
 
 }  // namespace host

@@ -2,12 +2,12 @@
 
 namespace host {
 namespace {
-constexpr uint8_t kTimerControl = 0x04;
+using opl2::kTimerControl;
 }  // namespace
 
 void RecordingCard::run_timers(SimTime t)
 {
-    const uint64_t target = opl2::samples_by_clock(t);
+    const uint64_t target = opl2::samples_by_tick(t);
     if (target > timer_samples_) {
         timers_.advance(target - timer_samples_);
         timer_samples_ = target;
@@ -17,21 +17,20 @@ void RecordingCard::run_timers(SimTime t)
 void RecordingCard::write_port(SimTime t, uint16_t port, uint8_t value)
 {
     run_timers(t);
-    if (port == kOplIndexPort) {
+    if (port == opl2::kIndexPort) {
         selected_ = value;
         return;
     }
-    writes_.push_back({t, selected_, value});
-    if (selected_ >= 0x02 && selected_ <= kTimerControl)
+    if (selected_ >= opl2::kTimer1Count && selected_ <= kTimerControl)
         timers_.write(selected_, value);
     // A flag reset leaves the masks and the timers alone.
-    if (selected_ != kTimerControl || !(value & 0x80))
+    if (selected_ != kTimerControl || !(value & opl2::kResetFlags))
         regs_[selected_] = value;
 }
 
 uint8_t RecordingCard::read_port(SimTime t, uint16_t port)
 {
-    if (port != kOplIndexPort)
+    if (port != opl2::kIndexPort)
         return 0xFF;
     run_timers(t);
     return timers_.status();

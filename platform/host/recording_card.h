@@ -1,25 +1,18 @@
-// The built-in OPL2 card: it keeps the 256 register values, records every
-// data write with its time, and answers the status port from the same
-// timers the OPL2 emulator runs (opl2/opl2_timers.h), clocked as a chip
-// powered on with the machine: a test sees the status a render hears.
+// The built-in OPL2 card: it keeps the 256 register values and answers the
+// status port from the same timers the OPL2 emulator runs
+// (opl2/opl2_timers.h), clocked as a chip powered on with the machine, so
+// that a test sees the status a render hears. The writes it received are
+// in the bus's record (register_write_watch.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
-#include "opl2/opl2_clock.h"
+#include "chip/timed_register_write.h"
 #include "opl2/opl2_timers.h"
 #include "platform/host/opl_device.h"
 
 namespace host {
-
-struct TimedRegisterWrite {
-    SimTime time;
-    uint8_t reg;
-    uint8_t value;
-    friend bool operator==(const TimedRegisterWrite&, const TimedRegisterWrite&) = default;
-};
 
 class RecordingCard final : public OplDevice {
 public:
@@ -28,7 +21,6 @@ public:
     void power_on() override;
 
     uint8_t reg(uint8_t index) const { return regs_[index]; }
-    const std::vector<TimedRegisterWrite>& writes() const { return writes_; }
 
 private:
     void run_timers(SimTime t);
@@ -37,7 +29,6 @@ private:
     uint8_t selected_ = 0;
     opl2::Timers timers_;
     uint64_t timer_samples_ = 0;  // the chip's samples the timers have run
-    std::vector<TimedRegisterWrite> writes_;
 };
 
 RecordingCard& recording_card();

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
+#include "chip/timed_register_write.h"
+
 namespace host {
 
 using SimTime = uint64_t;
 
-constexpr SimTime kMasterHz = 3579545;
+constexpr SimTime kMasterHz = opl2::kTicksPerSecond;
 constexpr SimTime kTicksPerPitClock = 3;
-constexpr SimTime kTicksPerOplSample = 72;
+constexpr SimTime kTicksPerOplSample = opl2::kTicksPerSample;
 
 constexpr double to_seconds(SimTime t) { return static_cast<double>(t) / kMasterHz; }
 constexpr SimTime from_seconds(double s) { return static_cast<SimTime>(s * kMasterHz + 0.5); }

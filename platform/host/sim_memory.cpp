@@ -38,6 +38,12 @@ uint16_t far_read16(FarPtr p)
     return static_cast<uint16_t>(far_read8(p) | far_read8({static_cast<uint16_t>(p.offset + 1), p.segment}) << 8);
 }
 
+void far_write16(FarPtr p, uint16_t value)
+{
+    far_write8(p, static_cast<uint8_t>(value));
+    far_write8({static_cast<uint16_t>(p.offset + 1), p.segment}, static_cast<uint8_t>(value >> 8));
+}
+
 bool far_read_string(FarPtr p, char* out, size_t size)
 {
     for (size_t i = 0; i < size; ++i) {

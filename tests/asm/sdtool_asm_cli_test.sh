@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # sdtool asm/disasm on the command line: a bad source gives file:line:column
-# messages, exit 1 and no output file; a good one round-trips through disasm.
+# messages, exit 2 and no output file; a good one round-trips through disasm.
 set -euo pipefail
 sdtool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 printf 'C4 1\nFOO 2\n' > "$dir/bad.sds"
-if "$sdtool" asm "$dir/bad.sds" -o "$dir/bad.bin" 2> "$dir/err"; then
-  echo "a bad source assembled"; exit 1
-fi
+status=0
+"$sdtool" asm "$dir/bad.sds" -o "$dir/bad.bin" 2> "$dir/err" || status=$?
+[ "$status" -eq 2 ] || { echo "a bad source gave exit $status, not 2"; exit 1; }
 grep -q 'bad.sds:2:1: unknown mnemonic' "$dir/err" || { cat "$dir/err"; exit 1; }
 [ ! -e "$dir/bad.bin" ] || { echo "output written for a bad source"; exit 1; }
 ls "$dir" | grep -q "\.part" && { echo "temporary file left behind"; exit 1; }

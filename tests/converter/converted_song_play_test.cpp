@@ -1,10 +1,12 @@
 // Converted songs as the sequencer plays them: requests, priorities, loops,
 // tempo, the pulse effect, and channels that still play an earlier
 // conversion's output when the next one rewrites it.
+#include "chip/opl2_register_map.h"
 #include "converter_fixture.h"
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
 #include "driver/engine/register_recorder.h"
+#include "driver/services/load_music_file.h"
 
 namespace converter_test {
 namespace {
@@ -26,7 +28,7 @@ protected:
         std::fill(std::begin(key_ons), std::end(key_ons), 0);
     }
 
-    ConversionReport convert_file(const Bytes& file) { return convert_music(place_file(file), builtin_bank_end()); }
+    ConversionReport convert_file(const Bytes& file) { return convert_into_output_area(place_file(file), builtin_bank_end()); }
 
     void steps(unsigned n)
     {
@@ -189,10 +191,11 @@ TEST_F(ConvertedSongPlay, NextConversionStopsTheChannelsThatPlayTheOldOutput)
     chip.clear();
     const ConversionReport report = convert_file(build({}));
     EXPECT_EQ(report.channels_stopped, 3);
+    ASSERT_FALSE(chip.overflowed());  // the log below is whole
     for (uint8_t c = 1; c <= 3; ++c) {
         EXPECT_EQ(channel_table[c].ticks_left, 0) << int(c);
         EXPECT_EQ(channel_table[c].stream_pos, 0) << int(c);
-        const RegisterWrite key_off{static_cast<uint8_t>(0xB0 + c), 0x00};
+        const RegisterWrite key_off{static_cast<uint8_t>(opl2::kKeyBlock + c), 0x00};
         EXPECT_NE(std::find(chip.begin(), chip.end(), key_off), chip.end()) << int(c);
     }
     for (const RegisterWrite& w : chip)

@@ -1,7 +1,7 @@
 // LoadMusicFile (C00Bh) in the installed driver on the simulated PC: the
 // file is read as the driver's own process, converted, and its buffer freed
 // on every path; the caller's process is current again afterwards.
-#include "driver/music/converter/load_music_file.h"
+#include "driver/services/load_music_file.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>

@@ -22,15 +22,15 @@ std::vector<uint16_t> voice_words(const std::string& events)
 TEST(MusicFileDescription, EventsBecomeTheirWords)
 {
     const std::pair<const char*, std::vector<uint16_t>> cases[] = {
-        {"note C#2 8", {0x0419}},
+        {"note C#2 8", {0x041B}},
         {"note 95 48", {0x095F}},
-        {"note Bb0 1", {0x000A}},
+        {"note Bb0 1", {0x000C}},
         {"rest 1\nrest 48", {0x0000, 0x0900}},
         {"instrument 0\ninstrument 1", {0xA000, 0xA100}},
-        {"drum 0x30\ndrum C#3", {0xA330, 0xA331}},
+        {"drum 0x30\ndrum C#3", {0xA330, 0xA333}},
         {"volume 15\nvolume 0", {0xA70F, 0xA700}},
         {"word 0xC000 0x1234 7", {0xC000, 0x1234, 0x0007}},
-        {"  ; only a comment\n\nnote C1 2 ; and one behind", {0x010C}},
+        {"  ; only a comment\n\nnote C1 2 ; and one behind", {0x010E}},
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(voice_words(text), words) << text;
@@ -50,7 +50,7 @@ TEST(MusicFileDescription, LoopOffsetIsRelativeToTheSongHeader)
     EXPECT_EQ(file[s + 4] << 8 | file[s + 5], 9);
     const size_t v2 = file[s + 8] << 8 | file[s + 9];
     const auto word = [&](size_t at) { return file[at] << 8 | file[at + 1]; };
-    EXPECT_EQ(word(s + v2), 0x000C);
+    EXPECT_EQ(word(s + v2), 0x000E);
     EXPECT_EQ(word(s + v2 + 2), 0xC300);
     EXPECT_EQ(word(s + v2 + 4), static_cast<int>(v2 + 2));  // "back" marks the loop event itself
     EXPECT_EQ(word(s + v2 + 6), 0x8000);
@@ -60,7 +60,7 @@ TEST(MusicFileDescription, MistakesAreReportedWithTheirLine)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"song 0 tempo 1\nvoice 1\nnote C#2 7", "line 3: length '7'"},
-        {"song 0 tempo 1\nvoice 1\nnote C0 1", "line 3: note 'C0'"},
+        {"song 0 tempo 1\nvoice 1\nnote A#7 1", "line 3: note 'A#7'"},
         {"song 0 tempo 1\nvoice 4", "line 2: voice must be"},
         {"song 32 tempo 1", "line 1:"},
         {"song 1 tempo 1\nsong 1 tempo 2", "line 2: song 1 is described twice"},

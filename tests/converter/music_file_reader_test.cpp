@@ -1,7 +1,7 @@
 // Reading a music file into a DOS block of its own through the simulated
 // DOS: the block is sized from the file, and a failure leaves no file open
 // and no block allocated.
-#include "driver/music/converter/music_file_reader.h"
+#include "driver/services/music_file_reader.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>

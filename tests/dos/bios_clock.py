@@ -1,39 +1,28 @@
-"""The BIOS clock keeps time while the driver is resident and plays: its
-tick count over a few seconds of the real-time clock is within 1% of the
-count without the driver (the driver passes on every 48th of its 874 Hz
-interrupts: 18.211 Hz for 18.2065 Hz). Both counts are whole ticks read
-between two clock seconds, so each may be off by one tick at either end:
-that one tick is allowed on top of the 1%.
+"""The BIOS clock keeps time while the driver is resident and plays: over
+ten seconds of emulated time, counted in timer input clocks on PIT channel
+2, the BIOS tick count is the nominal one within a tick, 182 both without
+the driver (18.2065 Hz) and with it playing piece 1 (it passes on every
+48th of its 874.126 Hz interrupts: 18.211 Hz). A driver passing on every
+47th or 49th would be four ticks off.
 
-The real-time clock follows the host's wall clock while the emulated timer
-follows DOSBox's emulated time, which falls behind on a host too busy to
-run it at full speed. Such a run shows as a count away from the nominal
-one, in either measurement: the two are then repeated (at most three
-times). A driver that passes on the wrong number of interrupts is off in
-every attempt."""
+Both the ticks and the seconds are emulated time, so the figures do not
+depend on how fast the host runs DOSBox."""
 from dostest import Machine, expect, finish
 
-SECONDS = 8
-NOMINAL = 18.2065 * SECONDS
+SECONDS = 10
+INPUT_HZ = 1193182
+BIOS_HZ = INPUT_HZ / 65536
+DRIVER_HZ = INPUT_HZ / 1365 / 48
 
-
-def measure():
-    with Machine() as m:
-        m.run([f"GAME clock BARE.TXT {SECONDS}", "SOUNDDRV", f"GAME clock DRIVER.TXT {SECONDS} 1", "SOUNDDRV /U"],
-              timeout=2 * SECONDS + 30)
-        return int(m.fields("BARE.TXT")["ticks"][0]), int(m.fields("DRIVER.TXT")["ticks"][0])
-
-
-def near_nominal(ticks):
-    return abs(ticks - NOMINAL) <= 0.01 * NOMINAL + 1
-
-
-for attempt in range(3):
-    bare, driver = measure()
-    print(f"ticks over {SECONDS} s: {bare} without the driver, {driver} with it playing piece 1")
-    if near_nominal(bare) and near_nominal(driver):
-        break
-    print("the emulation fell behind the wall clock; measuring again")
-expect(near_nominal(bare), "the measurement itself is sound")
-expect(abs(driver - bare) <= 0.01 * bare + 1, "within 1% of the count without the driver")
+with Machine() as m:
+    m.run([f"GAME clock BARE.TXT {SECONDS}", "SOUNDDRV", f"GAME clock DRIVER.TXT {SECONDS} 1", "SOUNDDRV /U"],
+          timeout=2 * SECONDS + 90)
+    for report, rate, what in (("BARE.TXT", BIOS_HZ, "without the driver"),
+                               ("DRIVER.TXT", DRIVER_HZ, "with the driver playing piece 1")):
+        r = m.fields(report)
+        ticks, clocks = int(r["ticks"][0]), int(r["clocks"][0])
+        expect(0 <= clocks - SECONDS * INPUT_HZ < INPUT_HZ // 100,
+               f"{what}: measured over {clocks} timer input clocks")
+        nominal = rate * clocks / INPUT_HZ
+        expect(abs(ticks - nominal) <= 1, f"{what}: {ticks} BIOS ticks, {nominal:.1f} nominal")
 finish()

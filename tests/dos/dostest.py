@@ -80,6 +80,16 @@ def expect(condition, message):
         print("ok:", message)
 
 
+# The exit code CTest counts as a skipped test.
+SKIPPED = 77
+
+
+def skip(message):
+    """Ends a test whose measurement could not be made on this host at all."""
+    print("SKIPPED:", message)
+    sys.exit(SKIPPED)
+
+
 def finish():
     if failures:
         sys.exit(1)

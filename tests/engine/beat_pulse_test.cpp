@@ -102,10 +102,10 @@ TEST_F(EngineTest, WaitingChannelRunsEffectsOnlyInStepsWithoutItsTick)
 {
     play(2, {0x44, 0, cmd(op::SLIDE), 0xFF, 0, 0, cmd(op::SET_TEMPO), 0x80, cmd(op::WAIT_BEAT), 0, cmd(op::HOLD), 9});
     // The step of the WAIT_BEAT ran no slide.
-    EXPECT_EQ(values_of(0xA2).size(), 1u);
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 1u);
     chip.clear();
     steps(4);
-    EXPECT_EQ(values_of(0xA2).size(), 2u);  // the two steps without a tick
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 2u);  // the two steps without a tick
 }
 
 class PulseTest : public EngineTest {

@@ -70,11 +70,10 @@ TEST_F(EngineTest, ResetEngineQuietsChipAndResetsEveryRecord)
     chip.clear();
     reset_engine();
 
-    Writes expected{{0x01, 0x20}, {0x08, 0x00}, {0xBD, 0x00}};
-    const uint8_t ops[] = {0x12, 0x11, 0x10, 0x0A, 0x09, 0x08, 0x02, 0x01, 0x00};
-    for (uint8_t op : ops) {
-        expected.push_back({static_cast<uint8_t>(0x40 + op), 0x3F});
-        expected.push_back({static_cast<uint8_t>(0x43 + op), 0x3F});
+    Writes expected{{opl2::kTestRegister, opl2::kWaveformSelectEnable}, {opl2::kNoteSelect, 0x00}, {opl2::kRhythmRegister, 0x00}};
+    for (int v = opl2::kVoiceCount - 1; v >= 0; --v) {
+        expected.push_back({opl2::modulator_register(opl2::kLevel, static_cast<uint8_t>(v)), opl2::kTotalLevelSilent});
+        expected.push_back({opl2::carrier_register(opl2::kLevel, static_cast<uint8_t>(v)), opl2::kTotalLevelSilent});
     }
     EXPECT_EQ(writes(), expected);
     for (uint8_t c = 0; c < kChannelCount; ++c) {

@@ -112,7 +112,7 @@ TEST_F(EffectTest, TableModulationIndexes)
         // rate 0x80 from phase 0x80: the first carry is in this same step.
         for (size_t i = 1; i < 2 * c.indexes.size(); ++i)
             sequencer_step();
-        EXPECT_EQ(values_of(0x41), c.indexes) << int(c.length);
+        EXPECT_EQ(values_of(opl2::modulator_register(opl2::kLevel, 1)), c.indexes) << int(c.length);
     }
 }
 

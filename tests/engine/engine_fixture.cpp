@@ -25,7 +25,14 @@ void EngineTest::SetUp()
     chip.clear();
 }
 
-void EngineTest::TearDown() { opl_port = previous_port_; }
+// A test whose writes outgrew the log would read a stream with its end cut
+// off: it fails here instead.
+void EngineTest::TearDown()
+{
+    opl_port = previous_port_;
+    EXPECT_FALSE(chip.overflowed()) << "more than " << RegisterRecorder::kCapacity
+                                    << " register writes: the log lost the rest";
+}
 
 Position EngineTest::place(std::initializer_list<uint8_t> bytes)
 {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/channel.h"
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
@@ -64,10 +65,9 @@ protected:
     {
         EngineTest::SetUp();
         engine.current_channel = C;
-        engine.current_operator = kOperatorOffsets[C];
+        engine.current_operator = C < opl2::kVoiceCount ? opl2::kOperatorOffset[C] : kNoOperator;
     }
     Channel& r() { return ch(C); }
-    static constexpr uint8_t kOperatorOffsets[10] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12, kNoOperator};
 };
 
 // Event bytes.

@@ -1,4 +1,8 @@
 // The channel tick, the event reader and the command table's lengths.
+#include <algorithm>
+#include <iterator>
+
+#include "driver/engine/command_set.h"
 #include "driver/engine/command_table.h"
 #include "driver/engine/effects.h"
 #include "driver/engine/event_reader.h"
@@ -17,7 +21,7 @@ TEST_F(EngineTest, HalfTempoReadsNextEventFourStepsLaterAndRunsEffectsEveryStep)
         chip.clear();
         sequencer_step();
         EXPECT_EQ(ch(1).note, step < 4 ? 0x44 : 0x45) << step;
-        EXPECT_FALSE(values_of(0x41).empty()) << "table effect in step " << step;
+        EXPECT_FALSE(values_of(opl2::modulator_register(opl2::kLevel, 1)).empty()) << "table effect in step " << step;
     }
 }
 
@@ -46,7 +50,7 @@ TEST_F(EngineTest, KeyOffPoints)
         for (int tick = 1; tick < 16; ++tick) {
             chip.clear();
             sequencer_step();
-            if (values_of(0xB3) == std::vector<uint8_t>{0x11}) {
+            if (values_of(opl2::kKeyBlock + 3) == std::vector<uint8_t>{0x11}) {
                 ++key_offs;
                 tick_of_key_off = tick;
             }
@@ -72,8 +76,8 @@ TEST_F(EngineTest, VelocityByteWhileAShiftIsSet)
     EXPECT_EQ(ch(0).note, 0x46);
     EXPECT_EQ(ch(0).ticks_left, 5);
     // After the velocity note both levels are written, the modulator although FM.
-    EXPECT_EQ(values_of(0x43).size(), 1u);
-    EXPECT_EQ(values_of(0x40), std::vector<uint8_t>{0});
+    EXPECT_EQ(values_of(opl2::carrier_register(opl2::kLevel, 0)).size(), 1u);
+    EXPECT_EQ(values_of(opl2::modulator_register(opl2::kLevel, 0)), std::vector<uint8_t>{0});
 }
 
 TEST_F(EngineTest, StoppedChannelIsIdleAndRunsNoEffects)
@@ -99,19 +103,17 @@ TEST_F(EngineTest, IdleChannelRunsNoEffects)
     EXPECT_TRUE(writes().empty());
 }
 
-// Every opcode's total length: a command with zero operands followed by a
-// note must play the note and leave stream_pos right after it.
+// Every command's total length as the command set describes it: a command
+// with zero operands followed by a note must play the note and leave
+// stream_pos right after it. The commands that move the read or end it
+// (LOOP, JUMP, CALL, RETURN, STOP, WAIT_BEAT) are left out.
 TEST_F(EngineTest, EveryCommandHasItsLength)
 {
-    const struct { uint8_t opcode, length; } lengths[] = {
-        {0x00, 2}, {0x02, 2}, {0x03, 2}, {0x07, 2}, {0x09, 2}, {0x0A, 3}, {0x0B, 3}, {0x0C, 2}, {0x0D, 6},
-        {0x0E, 2}, {0x10, 2}, {0x11, 4}, {0x12, 1}, {0x13, 2}, {0x15, 5}, {0x1A, 2}, {0x1C, 2}, {0x1E, 2},
-        {0x20, 2}, {0x21, 2}, {0x24, 2}, {0x26, 2}, {0x27, 1}, {0x29, 2}, {0x2B, 2}, {0x2C, 3}, {0x2D, 3},
-        {0x2E, 2}, {0x2F, 2}, {0x30, 2}, {0x33, 2}, {0x35, 3}, {0x36, 1}, {0x39, 2}, {0x3A, 1}, {0x3B, 1},
-        {0x3C, 2}, {0x3D, 2}, {0x3F, 3}, {0x40, 1}, {0x41, 10}, {0x42, 2}, {0x43, 1}, {0x44, 3}, {0x45, 3},
-        {0x46, 3}, {0x48, 2}, {0x49, 3},
-    };
-    for (const auto& l : lengths) {
+    const uint8_t kMovesTheRead[] = {op::LOOP, op::JUMP, op::CALL, op::RETURN, op::STOP, op::WAIT_BEAT};
+    for (const CommandDescription& command : command_set::kCommands) {
+        if (std::find(std::begin(kMovesTheRead), std::end(kMovesTheRead), command.opcode) != std::end(kMovesTheRead))
+            continue;
+        const struct { uint8_t opcode, length; } l = {command.opcode, command_length(command)};
         SetUp();
         EXPECT_EQ(command_table[l.opcode].length, l.length) << std::hex << int(l.opcode);
         // Operands 0x00 (a stray note 0x00 if the reader's length were
@@ -123,12 +125,12 @@ TEST_F(EngineTest, EveryCommandHasItsLength)
         EXPECT_EQ(ch(1).note, 0x31) << std::hex << int(l.opcode);
         EXPECT_EQ(ch(1).stream_pos, at + 2 + l.length + 2) << std::hex << int(l.opcode);
     }
-    // The other 74 opcodes stop the channel.
+    // The opcodes without a command stop the channel.
     unsigned stops = 0;
     for (unsigned opcode = 0; opcode < kOpcodeCount; ++opcode)
-        if (command_table[opcode].run == command_table[0x08].run)
+        if (command_table[opcode].run == command_table[op::STOP].run)
             ++stops;
-    EXPECT_EQ(stops, 128u - 54u + 1u);
+    EXPECT_EQ(stops, kOpcodeCount - std::size(command_set::kCommands) + 1u);
 }
 
 TEST_F(EngineTest, ReadGuardStopsALoopThatTakesNoTime)
@@ -167,7 +169,7 @@ TEST_F(EngineTest, ReadGuardLetsLegitimateChainsThrough)
     request(1);
     EXPECT_EQ(ch(2).note, 0x45);
     EXPECT_EQ(ch(2).ticks_left, 9);
-    EXPECT_EQ(values_of(0xA2).size(), 201u);
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 201u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST_F(EngineTest, LoopPlaysTheBodyCountTimes)
                                                cmd(op::LOOP), 0, 0, 0x45, 5});
         set_address(static_cast<Position>(at + 7), static_cast<Position>(at + 4));
         request(1);
-        EXPECT_EQ(values_of(0xA2).size(), plays + 1) << count;
+        EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), plays + 1) << count;
         EXPECT_EQ(ch(2).note, 0x45);
     }
 }
@@ -34,7 +34,7 @@ TEST_F(EngineTest, CallsNestFourDeepAndReturnAfterTheCall)
     EXPECT_EQ(ch(2).note, 0x30);
     EXPECT_EQ(ch(2).call_depth, 0);
     EXPECT_EQ(ch(2).ticks_left, 5);
-    EXPECT_EQ(values_of(0xA2).size(), 5u);  // notes 4, 3, 2, 1, then 0x30
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), 5u);  // notes 4, 3, 2, 1, then 0x30
 }
 
 TEST_F(EngineTest, FifthCallAndReturnWithoutCallStopTheChannel)
@@ -153,7 +153,7 @@ TEST_F(EngineTest, TimedCommands)
     EXPECT_EQ(ch(2).ticks_left, 5);
     chip.clear();
     steps(3);
-    EXPECT_TRUE(values_of(0xB2).empty());
+    EXPECT_TRUE(values_of(opl2::kKeyBlock + 2).empty());
 }
 
 TEST_F(EngineTest, AddTempo)
@@ -180,8 +180,8 @@ TEST_F(EngineTest, TempoCommandsAndFollowTempo)
 
 TEST_F(EngineTest, WriteRegisterUsesTheRegisterAsItStands)
 {
-    EXPECT_EQ(play(9, {cmd(op::WRITE_REGISTER), 0xBD, 0x3F, cmd(op::NOP), cmd(op::HOLD), 1}),
-              (Writes{{0xBD, 0x3F}}));
+    EXPECT_EQ(play(9, {cmd(op::WRITE_REGISTER), opl2::kRhythmRegister, 0x3F, cmd(op::NOP), cmd(op::HOLD), 1}),
+              (Writes{{opl2::kRhythmRegister, 0x3F}}));
     EXPECT_EQ(engine.rhythm_bits, 0);
 }
 

@@ -23,7 +23,7 @@ TEST_F(RhythmTest, SetupLoadsThreeVoicesAndFrequenciesWithoutTouching0xBD)
     EXPECT_EQ(w[22], (RegisterWrite{0x32, 0x31}));  // voice 8
     EXPECT_EQ(std::vector<RegisterWrite>(w.begin() + 33, w.end()),
               (Writes{{0xB6, 0x26}, {0xA6, 0x00}, {0xB7, 0x0D}, {0xA7, 0x60}, {0xB8, 0x07}, {0xA8, 0x00}}));
-    EXPECT_TRUE(values_of(0xBD).empty());
+    EXPECT_TRUE(values_of(opl2::kRhythmRegister).empty());
     EXPECT_EQ(ch(6).freq_hi, 0x26);
     EXPECT_EQ(engine.rhythm_bits, 0x20);
     EXPECT_EQ(drums.drum_instrument_level[bass_drum], 0x17);
@@ -53,7 +53,7 @@ TEST_F(RhythmTest, DrumHitsAndRhythmOff)
     engine.depth_bits = 0xC0;
     play(5, {cmd(op::RHYTHM_SETUP), 1, 2, 3, 6, 0, 0x0D, 0x60, 7, 0, cmd(op::DRUM_HIT), 0x10,
                               cmd(op::DRUM_HIT), 0x10, cmd(op::DRUM_HIT), 0x01, cmd(op::RHYTHM_OFF), cmd(op::HOLD), 9});
-    EXPECT_EQ(values_of(0xBD), (std::vector<uint8_t>{0x20, 0xF0, 0x20, 0xF0, 0x30, 0xF1, 0xC0}));
+    EXPECT_EQ(values_of(opl2::kRhythmRegister), (std::vector<uint8_t>{0x20, 0xF0, 0x20, 0xF0, 0x30, 0xF1, 0xC0}));
     EXPECT_EQ(engine.rhythm_bits, 0);
 }
 
@@ -61,13 +61,13 @@ TEST_F(RhythmTest, DrumHitKeepsIndexSelectedForBothValues)
 {
     play(9, {cmd(op::DRUM_HIT), 0x08, cmd(op::HOLD), 9});
     EXPECT_EQ(chip.index_writes(), 1u);
-    EXPECT_EQ(writes(), (Writes{{0xBD, 0x20}, {0xBD, 0x28}}));
+    EXPECT_EQ(writes(), (Writes{{opl2::kRhythmRegister, 0x20}, {opl2::kRhythmRegister, 0x28}}));
 }
 
 TEST_F(RhythmTest, DepthWriteLeavesRhythmModeUntilNextHit)
 {
     play(9, {cmd(op::DRUM_HIT), 0x01, cmd(op::DEEP_VIBRATO), 1, cmd(op::DRUM_HIT), 0x08, cmd(op::HOLD), 9});
-    EXPECT_EQ(values_of(0xBD), (std::vector<uint8_t>{0x20, 0x21, 0x40, 0x21, 0x69}));
+    EXPECT_EQ(values_of(opl2::kRhythmRegister), (std::vector<uint8_t>{0x20, 0x21, 0x40, 0x21, 0x69}));
 }
 
 TEST_F(RhythmTest, DrumLevels)

@@ -48,8 +48,8 @@ TEST_F(EngineTest, InstrumentAndLevelCommands)
     w = play(3, {cmd(op::SET_LEVEL_OFFSET), 4, cmd(op::SET_INSTRUMENT), 3, cmd(op::ADD_VOLUME), 0xFF,
                  cmd(op::SET_VOLUME), 2, cmd(op::HOLD), 1});
     EXPECT_EQ(w.size(), 13u);
-    EXPECT_EQ(values_of(0x4B), (std::vector<uint8_t>{0x24, 0x23, 0x26}));  // carrier of voice 3
-    EXPECT_EQ(values_of(0x48), (std::vector<uint8_t>{0x10}));  // FM: modulator once, offsets ignored
+    EXPECT_EQ(values_of(opl2::carrier_register(opl2::kLevel, 3)), (std::vector<uint8_t>{0x24, 0x23, 0x26}));  // carrier of voice 3
+    EXPECT_EQ(values_of(opl2::modulator_register(opl2::kLevel, 3)), (std::vector<uint8_t>{0x10}));  // FM: modulator once, offsets ignored
 }
 
 // Instrument numbers above 31 (and empty entries) have no Instrument: the
@@ -77,17 +77,17 @@ TEST_F(EngineTest, TrimFromTheConductorChangesAnotherVoiceAtOnce)
     EXPECT_EQ(engine.current_channel, 0);
     // The trim survives a new start on channel 3.
     request(1);
-    EXPECT_EQ(values_of(0x4B), (std::vector<uint8_t>{0x0E}));
+    EXPECT_EQ(values_of(opl2::carrier_register(opl2::kLevel, 3)), (std::vector<uint8_t>{0x0E}));
     add_song(3, 9, 4, {cmd(op::SET_TRIM), 3, 1, cmd(op::HOLD), 20});
     request(3);
-    EXPECT_EQ(values_of(0x4B), (std::vector<uint8_t>{0x0B}));
+    EXPECT_EQ(values_of(opl2::carrier_register(opl2::kLevel, 3)), (std::vector<uint8_t>{0x0B}));
 }
 
 TEST_F(EngineTest, DepthBits)
 {
     const Writes w = play(9, {cmd(op::DEEP_TREMOLO), 1, cmd(op::DEEP_VIBRATO), 3, cmd(op::DEEP_TREMOLO), 0,
                               cmd(op::HOLD), 1});
-    EXPECT_EQ(w, (Writes{{0xBD, 0x80}, {0xBD, 0xC0}, {0xBD, 0x40}}));
+    EXPECT_EQ(w, (Writes{{opl2::kRhythmRegister, 0x80}, {opl2::kRhythmRegister, 0xC0}, {opl2::kRhythmRegister, 0x40}}));
     EXPECT_EQ(engine.depth_bits, 0x40);
 }
 

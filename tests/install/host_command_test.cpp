@@ -109,10 +109,10 @@ TEST_F(HostCommand, UnusableCommandLinesAreRefusedWithAMessage)
         std::string args;
         std::string message;
     } cases[] = {
-        {"", "install: no TARGET directory given\n"},
-        {"../games/A ../games/B", "install: one TARGET directory expected\n"},
-        {"--disk2", "install: --disk2 needs a directory\n"},
-        {"--fast ../games/VEL", "install: unknown option --fast\n"},
+        {"", "install: TARGET is required (see install --help)\n"},
+        {"../games/A ../games/B", "install: The following argument was not expected: ../games/B (see install --help)\n"},
+        {"--disk2", "install: --disk2: 1 required DIR missing (see install --help)\n"},
+        {"--fast ../games/VEL", "install: The following argument was not expected: --fast (see install --help)\n"},
         {"../games/velmoran-game",
          "install: the last name of TARGET must be a DOS name (8 characters, a dot and 3): velmoran-game\n"},
         {"../nowhere/VEL", "install: no such directory: ../nowhere\n"},

@@ -1,8 +1,11 @@
 // The simulated PC: timer, interrupt controller, vectors, flags, the card
 // and the previous owners of int 08h and int 33h.
+#include "chip/opl2_register_map.h"
 #include "platform/host/pc_machine.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "platform/host/dos_memory.h"
 #include "platform/host/dos_process.h"
@@ -10,6 +13,7 @@
 #include "platform/host/pit.h"
 #include "platform/host/previous_owners.h"
 #include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/platform.h"
 
 using namespace platform;
@@ -234,36 +238,36 @@ TEST_F(Machine, TimerInterruptLogShowsHandlersAndWhoAcknowledged)
 TEST_F(Machine, RecordingCardAnswersTheTimerTestAndCanBeAbsent)
 {
     auto write_reg = [](uint8_t r, uint8_t v) {
-        out_port(0x388, r);
-        out_port(0x389, v);
+        out_port(opl2::kIndexPort, r);
+        out_port(opl2::kDataPort, v);
     };
     auto test_card = [&] {
-        write_reg(0x04, 0x60);
-        write_reg(0x04, 0x80);
-        const uint8_t first = in_port(0x388);
-        write_reg(0x02, 0xFF);
-        write_reg(0x04, 0x21);
+        write_reg(opl2::kTimerControl, 0x60);
+        write_reg(opl2::kTimerControl, 0x80);
+        const uint8_t first = in_port(opl2::kStatusPort);
+        write_reg(opl2::kTimer1Count, 0xFF);
+        write_reg(opl2::kTimerControl, 0x21);
         for (int i = 0; i < 100; ++i)
             io_pause();  // about 110 microseconds
-        const uint8_t second = in_port(0x388);
-        write_reg(0x04, 0x60);
-        write_reg(0x04, 0x80);
+        const uint8_t second = in_port(opl2::kStatusPort);
+        write_reg(opl2::kTimerControl, 0x60);
+        write_reg(opl2::kTimerControl, 0x80);
         return std::pair{first, second};
     };
     auto [first, second] = test_card();
-    EXPECT_EQ(first & 0xE0, 0x00);
-    EXPECT_EQ(second & 0xE0, 0xC0);
-    EXPECT_EQ(in_port(0x388) & 0xE0, 0x00);  // flags reset
-    EXPECT_EQ(host::recording_card().reg(0x02), 0xFF);
-    ASSERT_GE(host::recording_card().writes().size(), 6u);
-    EXPECT_EQ(host::recording_card().writes()[0].reg, 0x04);
-    EXPECT_EQ(host::recording_card().writes()[0].value, 0x60);
+    EXPECT_EQ(first & opl2::kStatusFlags, 0x00);
+    EXPECT_EQ(second & opl2::kStatusFlags, 0xC0);
+    EXPECT_EQ(in_port(opl2::kStatusPort) & opl2::kStatusFlags, 0x00);  // flags reset
+    EXPECT_EQ(host::recording_card().reg(opl2::kTimer1Count), 0xFF);
+    ASSERT_GE(host::register_writes().size(), 6u);
+    EXPECT_EQ(host::register_writes()[0].reg, opl2::kTimerControl);
+    EXPECT_EQ(host::register_writes()[0].value, 0x60);
 
     // Timer 1 masked: no flag at the overflow.
-    write_reg(0x04, 0x41);
+    write_reg(opl2::kTimerControl, 0x41);
     for (int i = 0; i < 100; ++i)
         io_pause();
-    EXPECT_EQ(in_port(0x388) & 0xE0, 0x00);
+    EXPECT_EQ(in_port(opl2::kStatusPort) & opl2::kStatusFlags, 0x00);
 
     host::set_card_present(false);
     std::tie(first, second) = test_card();
@@ -307,8 +311,30 @@ TEST_F(Machine, ProgramsTerminateOrStayResident)
 TEST_F(Machine, WaitsEndAtTheDeadline)
 {
     host::set_deadline(host::now() + kSecond / 1000);
-    EXPECT_THROW(
-        for (;;) poll_pause(), host::RunDeadline);
+    EXPECT_FALSE(host::run_to_deadline([] {
+        for (;;)
+            poll_pause();
+    }));
+    // A run that ends by itself is not stopped.
+    EXPECT_TRUE(host::run_to_deadline([] {}));
+
+    // Stopped inside placed code: the stopped routine no longer runs.
+    const FarPtr waiter{0x0000, 0x7000};
+    host::place_code(waiter, [](Registers&) {
+        for (;;)
+            poll_pause();
+        return FarPtr{};
+    });
+    platform::write_vector_table(0x60, waiter);
+    EXPECT_FALSE(host::run_to_deadline([] {
+        Registers regs{};
+        platform::software_interrupt(0x60, regs);
+    }));
+    EXPECT_TRUE(host::running_code().is_null());
+    EXPECT_EQ(host::running_data_segment(), 0);
+
+    // An exception of the routine comes out of the call.
+    EXPECT_THROW(host::run_to_deadline([] { throw std::runtime_error("x"); }), std::runtime_error);
     host::set_deadline(host::kNoDeadline);
 }
 

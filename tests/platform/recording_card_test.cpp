@@ -37,14 +37,14 @@ TEST(RecordingCard, ReadsTheStatusTheEmulatorReads)
         host::RecordingCard card;
         opl2::Chip chip;
         for (const Access& a : sequences[n]) {
-            chip.skip(opl2::samples_by_clock(a.t) - chip.samples_generated());
+            chip.skip(opl2::samples_by_tick(a.t) - chip.samples_generated());
             if (a.read) {
-                EXPECT_EQ(card.read_port(a.t, host::kOplIndexPort), chip.read_status())
+                EXPECT_EQ(card.read_port(a.t, opl2::kIndexPort), chip.read_status())
                     << "sequence " << n << " at " << a.t;
                 continue;
             }
-            card.write_port(a.t, host::kOplIndexPort, a.reg);
-            card.write_port(a.t, host::kOplDataPort, a.value);
+            card.write_port(a.t, opl2::kIndexPort, a.reg);
+            card.write_port(a.t, opl2::kDataPort, a.value);
             chip.write(a.reg, a.value);
         }
     }
@@ -54,14 +54,14 @@ TEST(RecordingCard, AMaskedTimerReadsNoFlag)
 {
     host::RecordingCard card;
     auto write = [&](host::SimTime t, uint8_t reg, uint8_t value) {
-        card.write_port(t, host::kOplIndexPort, reg);
-        card.write_port(t, host::kOplDataPort, value);
+        card.write_port(t, opl2::kIndexPort, reg);
+        card.write_port(t, opl2::kDataPort, value);
     };
     write(0, 0x02, 0xFF);
     write(10, 0x04, 0x21);
-    EXPECT_EQ(card.read_port(us(200), host::kOplIndexPort), 0xC6);
+    EXPECT_EQ(card.read_port(us(200), opl2::kIndexPort), 0xC6);
     write(us(210), 0x04, 0x41);
-    EXPECT_EQ(card.read_port(us(220), host::kOplIndexPort), 0x06);
+    EXPECT_EQ(card.read_port(us(220), opl2::kIndexPort), 0x06);
 }
 
 }  // namespace

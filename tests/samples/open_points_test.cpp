@@ -4,6 +4,7 @@
 // plays, and chip writes requested during playback.
 #include <algorithm>
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/engine_state.h"
 #include "driver/music/builtin_bank.h"
 #include "dos_faults.h"
@@ -178,20 +179,20 @@ TEST_F(Samples, NoOtherChipWriteMovesTheSelectionDuringPlayback)
     call(0xC013, 0, 120);
     interrupts(5);
     watch_index_port();
-    const uint8_t frequency_low = host::recording_card().reg(0xA0);
+    const uint8_t frequency_low = host::recording_card().reg(opl2::kFNumberLow);
     for (int i = 0; i < 50; ++i) {
         call(0xC01A);          // StepSequencer
         call(0xC020, 0x0000);  // SetPulse
     }
     interrupts(5);
     EXPECT_TRUE(index_writes.empty());
-    EXPECT_EQ(host::recording_card().reg(0xA0), frequency_low) << "the phase stays frozen";
+    EXPECT_EQ(host::recording_card().reg(opl2::kFNumberLow), frequency_low) << "the phase stays frozen";
     EXPECT_EQ(position(), 10);
     // After the sample both work again.
     interrupts(3000);
     ASSERT_EQ(position(), 0);
     call(0xC020, 0x0000);
-    EXPECT_EQ(host::recording_card().reg(0xA0), 0x55);
+    EXPECT_EQ(host::recording_card().reg(opl2::kFNumberLow), 0x55);
 }
 
 TEST_F(Samples, AConversionDuringPlaybackLeavesTheSampleItsVoiceAndRegister)

@@ -24,6 +24,7 @@
 #include "platform/host/dos_program.h"
 #include "platform/host/pc_machine.h"
 #include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/host/sim_memory.h"
 #include "platform/platform.h"
 
@@ -108,12 +109,12 @@ protected:
     }
 
     // Data writes to the card from index `from` of its log on.
-    std::vector<host::TimedRegisterWrite> writes_since(size_t from) const
+    std::vector<opl2::TimedRegisterWrite> writes_since(size_t from) const
     {
-        const auto& all = host::recording_card().writes();
+        const auto& all = host::register_writes();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
-    size_t mark() const { return host::recording_card().writes().size(); }
+    size_t mark() const { return host::register_writes().size(); }
 
     // Every write to the index port from now on.
     void watch_index_port()

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/script/game_run.h"
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_run.h"
+#include "tools/script/game_script.h"
 
 namespace {
 

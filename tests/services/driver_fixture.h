@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
 #include "driver/music/builtin_bank.h"
@@ -68,10 +69,10 @@ protected:
 
     bool voices_silent() const
     {
-        static const uint8_t op[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
-        for (uint8_t o : op) {
-            if ((host::recording_card().reg(0x40 + o) & 0x3F) != 0x3F ||
-                (host::recording_card().reg(0x43 + o) & 0x3F) != 0x3F)
+        for (uint8_t o : opl2::kOperatorOffset) {
+            if ((host::recording_card().reg(opl2::kLevel + o) & opl2::kTotalLevelField) != opl2::kTotalLevelSilent ||
+                (host::recording_card().reg(opl2::kLevel + opl2::kCarrierOffset + o) & opl2::kTotalLevelField) !=
+                    opl2::kTotalLevelSilent)
                 return false;
         }
         return true;

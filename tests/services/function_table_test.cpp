@@ -107,7 +107,7 @@ TEST_F(FunctionTable, WaitAnyChannelActive)
     // Nothing plays and nothing is requested: it does not return.
     const host::SimTime t0 = host::now();
     host::set_deadline(t0 + host::kMasterHz);
-    EXPECT_THROW(call(0xC006), host::RunDeadline);
+    EXPECT_FALSE(host::run_to_deadline([&] { call(0xC006); }));
     EXPECT_GE(host::now(), t0 + host::kMasterHz);
     host::set_deadline(host::kNoDeadline);
     platform::restore_flags(0x0202);
@@ -131,7 +131,7 @@ TEST_F(FunctionTable, WaitAnyChannelActive)
         channel_table[c].ticks_left = 0;
     channel_table[9].ticks_left = 4;
     host::set_deadline(host::now() + host::kMasterHz / 10);
-    EXPECT_THROW(call(0xC006), host::RunDeadline);
+    EXPECT_FALSE(host::run_to_deadline([&] { call(0xC006); }));
     host::set_deadline(host::kNoDeadline);
 
     // The first active channel in the order 8 down to 0.

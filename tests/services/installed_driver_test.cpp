@@ -12,7 +12,7 @@
 #include "driver/music/builtin_bank.h"
 #include "platform/host/pc_machine.h"
 #include "platform/host/register_write_watch.h"
-#include "platform/host/script/installed_driver.h"
+#include "tools/script/installed_driver.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,8 +29,7 @@ TEST(InstalledDriver, OwnStepsOnlyAndTheSameWritesAsTheBareEngine)
     EXPECT_EQ(r.ax, 0x0045);
 
     std::vector<RegisterWrite> on_machine;
-    host::watch_register_writes(
-        [&](host::SimTime, uint8_t reg, uint8_t value) { on_machine.push_back({reg, value}); });
+    host::watch_register_writes([&](const opl2::TimedRegisterWrite& w) { on_machine.push_back({w.reg, w.value}); });
     const uint64_t interrupts = host::timer_interrupts();
     const host::SimTime t0 = host::now();
     enqueue_request(1);

@@ -1,6 +1,12 @@
 // sounddrv's program entry: the command tail, the card test, a single
 // resident copy, and removal that gives everything back.
 #include "driver_fixture.h"
+#include "driver/engine/opl_port.h"
+#include "driver/music/converter/converter_state.h"
+#include "driver/samples/sample_bank.h"
+#include "driver/samples/sample_playback.h"
+#include "driver/services/port_opl_port.h"
+#include "platform/host/register_write_watch.h"
 
 namespace driver_test {
 namespace {
@@ -70,7 +76,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.resident, c.installs);
         EXPECT_EQ(driver_answers(), c.installs);
-        EXPECT_EQ(!host::recording_card().writes().empty(), c.tests_card && c.card);
+        EXPECT_EQ(!host::register_writes().empty(), c.tests_card && c.card);
         if (!c.installs) {
             EXPECT_EQ(host::arena().blocks(), before);
             EXPECT_EQ(platform::dos_get_vector(0x08), host::kBiosClockAddress);
@@ -82,7 +88,7 @@ TEST_F(Resident, TailsWithoutADriverResident)
 TEST_F(Resident, CardTestWritesTheTimerSequenceAndReadsTheFlagsMasked)
 {
     install();
-    const std::vector<host::TimedRegisterWrite>& w = host::recording_card().writes();
+    const std::vector<opl2::TimedRegisterWrite>& w = host::register_writes();
     const std::pair<uint8_t, uint8_t> sequence[] = {{0x04, 0x60}, {0x04, 0x80}, {0x02, 0xFF},
                                                     {0x04, 0x21}, {0x04, 0x60}, {0x04, 0x80}};
     ASSERT_GT(w.size(), std::size(sequence));
@@ -173,6 +179,35 @@ TEST_F(Resident, RemovalGivesBackVectorsRateAndEveryBlock)
     EXPECT_EQ(timer_service.step_divider, kStepInterval);
     start(" /U");
     expect_as_at_boot();
+}
+
+// Each start that installs begins from the program file's statics, in
+// every driver library, whatever an earlier copy left in them; the data
+// space keeps what it holds.
+TEST_F(Resident, AnInstallStartsFromTheLoadImageOfEveryLibrary)
+{
+    install();
+    start(" /U");
+    drums.drum_level[2] = 0x11;             // engine
+    data_space_segment = 0x4321;            // engine
+    converter.current_instrument = 0x22;    // music (the converter)
+    converter.output_full = true;
+    playback.sample_divisor = 0x3333;       // samples
+    sample_table[7] = {0x4444, 5};
+    resident.caller_psp = 0x5555;           // services
+    timer_service.clock_divider = 1;
+    space_write8(0x0100, 0x66);
+    install();
+    EXPECT_EQ(drums.drum_level[2], 0);
+    EXPECT_NE(data_space_segment, 0x4321);
+    EXPECT_EQ(converter.current_instrument, 0);
+    EXPECT_FALSE(converter.output_full);
+    EXPECT_EQ(playback.sample_divisor, kInitialSampleDivisor);
+    EXPECT_EQ(sample_table[7].segment, 0);
+    EXPECT_EQ(resident.caller_psp, 0);
+    EXPECT_EQ(timer_service.clock_divider, kClockInterval);
+    EXPECT_EQ(space_read8(0x0100), 0x66);
+    EXPECT_EQ(opl_port, &port_opl_port);
 }
 
 TEST_F(Resident, RemovalAsksTheResidentCopyInOrder)

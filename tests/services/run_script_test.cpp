@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "platform/host/script/game_run.h"
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_run.h"
+#include "tools/script/game_script.h"
+#include "driver/music/builtin_bank.h"
 #include "platform/host/previous_owners.h"
+#include "platform/host/recording_card.h"
+#include "platform/host/register_write_watch.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +48,15 @@ TEST(GameScript, BadScriptsNameLineAndColumn)
         {"at 1", 1, 5},
         {"play 1", 1, 1},
         {"at 1.5.2 card absent", 1, 4},
+        {"at 1 show vectors", 1, 11},
+        {"at 1 show", 1, 10},
+        {"at 1 poke 0x10", 1, 15},
+        {"at 1 poke 70000 01", 1, 11},
+        {"at 1 poke 5 01 0G", 1, 16},
+        {"at 1 poke 5 012", 1, 13},
+        {"at 1 poke 0xFFFF 0102", 1, 11},  // past the end of the data space
+        {"at 1 load 0 no/such/file", 1, 13},
+        {"at 1 load 0", 1, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,6 +102,30 @@ TEST(GameScript, CommandsTimesTailsAndRegisters)
     EXPECT_EQ(s.end, 3 * host::kMasterHz);
     EXPECT_EQ(host::format_seconds(s.commands[3].at), "1.500000");
     fs::remove_all(dir);
+}
+
+TEST(GameRun, TimesPrintToTheMicrosecondPastSixtyDays)
+{
+    const host::SimTime day = 86400 * host::kMasterHz;
+    EXPECT_EQ(host::format_seconds(0), "0.000000");
+    EXPECT_EQ(host::format_seconds(host::kMasterHz - 1), "1.000000");  // rounds up into the next second
+    EXPECT_EQ(host::format_seconds(60 * day + host::kMasterHz / 2), "5184000.500000");
+    EXPECT_EQ(host::format_seconds(999999999 * host::kMasterHz + host::kMasterHz / 4), "999999999.250000");
+}
+
+TEST(GameRun, KeepsNoLogOfTheCardsWrites)
+{
+    // A long run's memory stays flat: the record of every data write is off
+    // for the run (the trace watches the writes instead).
+    std::istringstream in("at 0 exec sounddrv\nat 0.1 int33 C002 cx=1\nuntil 2\n");
+    host::GameScript s;
+    host::ScriptError e;
+    ASSERT_TRUE(host::parse_game_script(in, "", s, e)) << e.message;
+    std::ostringstream out;
+    host::run_game_script(s, {.trace = true}, out);
+    const std::string text = out.str();
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_TRUE(host::register_writes().empty());
 }
 
 TEST(GameRun, AFileNameIsWhereDsDxPoints)
@@ -216,6 +254,84 @@ TEST(SdtoolRun, TraceShowsEveryDataWriteWithItsTime)
     EXPECT_GT(writes, 100);
     // The card test comes first: timer control 0x60, then 0x80.
     EXPECT_EQ(r.out.substr(r.out.find(' ') + 1, 5), "04 60");
+}
+
+TEST(SdtoolRun, MachineViewFromInstallationToRemoval)
+{
+    const ToolRun r = sdtool_run(
+        "at 0 show memory\n"
+        "at 0 exec sounddrv\n"
+        "at 0.5 int33 C002 cx=1\n"
+        "at 3.5 exec sounddrv /U\n"
+        "at 4 show memory\n"
+        "until 4.5\n",
+        "--machine");
+    EXPECT_EQ(r.exit_code, 0);
+    std::istringstream lines(r.out);
+    std::vector<std::string> changes, memory_at_boot, memory_after;
+    int seconds = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string t, what, a, b, c, d;
+        words >> t >> what >> a >> b >> c >> d;
+        if (what == "int08" || what == "int33")
+            changes.push_back(what + " " + b);
+        else if (what == "pit")
+            changes.push_back("pit " + a);
+        else if (what == "memory")
+            (t == "0.000000" ? memory_at_boot : memory_after).push_back(a + b + c + d);
+        else if (what == "second") {
+            ++seconds;
+            // While the driver runs: 874 or 875 interrupts, 18 or 19 of
+            // them passed on to the BIOS clock, the driver's EOI on the rest.
+            const auto value = [](const std::string& field) { return std::stoi(field.substr(field.find('=') + 1)); };
+            const int n = value(a), eoi = value(b), bios = value(c);
+            if (seconds >= 2 && seconds <= 3) {
+                EXPECT_GE(n, 874) << line;
+                EXPECT_LE(n, 875) << line;
+                EXPECT_GE(bios, 18) << line;
+                EXPECT_LE(bios, 19) << line;
+                EXPECT_EQ(eoi + bios, n) << line;
+            }
+            if (seconds == 4)
+                EXPECT_NEAR(bios, 18, 4) << line;  // the BIOS clock's own rate from 3.5 s on
+        }
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{"int08 music-handler", "pit 1365", "int33 driver-entry",
+                                                 "int33 mouse-driver", "int08 bios-clock", "pit 65536"}));
+    EXPECT_EQ(seconds, 4);
+    ASSERT_FALSE(memory_at_boot.empty());
+    EXPECT_EQ(memory_after, memory_at_boot);
+    EXPECT_NE(r.out.find("sounddrv /U -> exit 0"), std::string::npos);
+}
+
+TEST(SdtoolRun, PokeAndLoadPutBytesIntoTheDataSpace)
+{
+    // Songs 100 and 101 have no Sequence until their SongTable entries are
+    // given song 2's position: one poked, one loaded from a file.
+    const uint16_t song2 = static_cast<uint16_t>(builtin_bank_image[0x1A2 + 4] | builtin_bank_image[0x1A2 + 5] << 8);
+    const int channel = builtin_bank_image[song2 - kBankBase];
+    char entry[8], load_at[8];
+    std::snprintf(entry, sizeof entry, "%02X%02X", song2 & 0xFF, song2 >> 8);
+    std::snprintf(load_at, sizeof load_at, "%Xh", kBuiltinSongTablePos + 202);
+    const fs::path file = fs::temp_directory_path() / ("song2entry." + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << static_cast<char>(song2 & 0xFF) << static_cast<char>(song2 >> 8);
+    const std::string ticks = "int33 C01D cx=" + std::to_string(channel) + "\n";
+    const ToolRun r = sdtool_run("at 0 exec sounddrv\n"
+                                 "at 0.1 int33 C002 cx=100\n"
+                                 "at 0.2 " + ticks +
+                                 "at 0.3 poke " + std::to_string(kBuiltinSongTablePos + 200) + " " + entry + "\n"
+                                 "at 0.3 load " + load_at + " " + file.string() + "\n"
+                                 "at 0.4 int33 C002 cx=100\n"
+                                 "at 0.5 " + ticks +
+                                 "at 0.6 int33 C011\n"
+                                 "at 0.7 int33 C002 cx=101\n"
+                                 "at 0.8 " + ticks);
+    fs::remove(file);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("0.200000 C01D -> ax=0000\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("0.500000 C01D -> ax=0000\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("0.800000 C01D -> ax=0000\n"), std::string::npos) << r.out;
 }
 
 TEST(SdtoolRun, AWaitThatOutlastsTheRun)

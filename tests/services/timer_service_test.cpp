@@ -111,7 +111,7 @@ TEST_F(TimerService, StopTimerRestoresRateAndVectorAndSilencesTheChip)
     EXPECT_TRUE(voices_silent());
     EXPECT_FALSE(any_voice_channel_active());
     EXPECT_EQ(host::port61() & 1, 0);
-    // A second stop changes nothing; a second start does not hook twice.
+    // A second stop leaves int 08h alone; a second start does not hook twice.
     call(0xC019);
     EXPECT_EQ(platform::dos_get_vector(0x08), host::kBiosClockAddress);
     call(0xC018);

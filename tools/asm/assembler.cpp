@@ -259,10 +259,8 @@ private:
         take_labels();
         if (i >= tokens.size())
             return;
-        const std::string& word = tokens[i].text;
         if (directive(file, line, tokens, i, depth))
             return;
-        (void)word;
         while (i < tokens.size()) {
             take_labels();
             if (i >= tokens.size())
@@ -298,213 +296,261 @@ private:
         return false;
     }
 
+    // One line that starts with a directive's word: `rest` from that word on.
+    using DirectiveHandler = void (Assembler::*)(const std::string& file, int line, const std::vector<Token>& rest,
+                                                  int depth);
+    struct DirectiveEntry {
+        const char* word;
+        DirectiveHandler handler;
+    };
+
     bool directive(const std::string& file, int line, std::vector<Token>& tokens, size_t& i, int depth)
     {
-        const std::string word = tokens[i].text;
-        std::vector<Token> rest(tokens.begin() + static_cast<long>(i), tokens.end());
-        SourceLocation where = at(file, line, tokens[i]);
-        if (word == "org") {
-            if (!need(file, line, rest, 2, "org POSITION"))
-                return true;
-            if (content_started_) {
-                error(where, "org must come before the first event, byte or song");
-                return true;
-            }
-            if (auto v = constant_value(rest[1], at(file, line, rest[1]))) {
-                if (*v < 0 || *v > 0xFFFF)
-                    error(at(file, line, rest[1]), "org position must be 0..65535");
-                else
-                    base_ = static_cast<uint16_t>(*v);
-            }
-            return true;
-        }
-        if (word == "include") {
-            if (!need(file, line, rest, 2, "include \"FILE\""))
-                return true;
-            std::string path = rest[1].text;
-            if (path.empty() || path[0] != '/')
-                path = directory_of(file) + path;
-            std::string text;
-            if (depth >= 16)
-                error(at(file, line, rest[1]), "includes nest deeper than 16 files");
-            else if (!loader_ || !loader_(path, text))
-                error(at(file, line, rest[1]), "cannot read '" + path + "'");
-            else
-                assemble_lines(path, text, depth + 1);
-            return true;
-        }
-        if (word == "const" || word == "set") {
-            // const NAME = EXPR  (the '=' is optional); `set` may give a name a new value
-            size_t value_at = rest.size() == 4 && rest[2].text == "=" ? 3 : 2;
-            if (rest.size() != value_at + 1) {
-                error(where, "usage: " + word + " NAME = VALUE");
+        static constexpr DirectiveEntry kDirectives[] = {
+            {"org", &Assembler::org_directive},
+            {"include", &Assembler::include_directive},
+            {"const", &Assembler::constant_directive},
+            {"set", &Assembler::constant_directive},
+            {"release", &Assembler::release_directive},
+            {"timbre", &Assembler::timbre_directive},
+            {"instrument", &Assembler::instrument_directive},
+            {"pattern", &Assembler::pattern_directive},
+            {"end", &Assembler::end_directive},
+            {"play", &Assembler::play_directive},
+            {"song", &Assembler::header_directive},
+            {"sequence", &Assembler::header_directive},
+            {"bytes", &Assembler::data_directive},
+            {"words", &Assembler::data_directive},
+        };
+        for (const DirectiveEntry& d : kDirectives) {
+            if (tokens[i].text == d.word) {
+                const std::vector<Token> rest(tokens.begin() + static_cast<long>(i), tokens.end());
+                (this->*d.handler)(file, line, rest, depth);
                 return true;
             }
-            const std::string& name = rest[1].text;
-            if (!is_identifier(name) || name[0] == '.' || reserved(name)) {
-                error(at(file, line, rest[1]), "'" + name + "' cannot name a constant");
-                return true;
-            }
-            if (word == "const" && constants_.count(name)) {
-                error(at(file, line, rest[1]), "duplicate constant '" + name + "'");
-                return true;
-            }
-            if (auto v = constant_value(rest[value_at], at(file, line, rest[value_at])))
-                constants_[name] = *v;
-            return true;
-        }
-        if (word == "release") {
-            if (!need(file, line, rest, 2, "release on|off"))
-                return true;
-            if (rest[1].text != "on" && rest[1].text != "off") {
-                error(at(file, line, rest[1]), "release takes 'on' or 'off'");
-                return true;
-            }
-            flush_release();
-            release_ = rest[1].text == "on";
-            return true;
-        }
-        if (word == "timbre") {
-            if (!need(file, line, rest, 13, "timbre NAME and 11 register bytes"))
-                return true;
-            const std::string& name = rest[1].text;
-            if (!is_identifier(name)) {
-                error(at(file, line, rest[1]), "'" + name + "' cannot name a timbre");
-                return true;
-            }
-            if (timbres_.count(name)) {
-                error(at(file, line, rest[1]), "duplicate timbre '" + name + "'");
-                return true;
-            }
-            if (auto regs = register_bytes(file, line, rest, 2))
-                timbres_[name] = *regs;
-            return true;
-        }
-        if (word == "instrument") {
-            if (rest.size() != 3 && rest.size() != 13) {
-                error(where, "usage: instrument NUMBER TIMBRE, or instrument NUMBER and 11 register bytes");
-                return true;
-            }
-            bank_ = true;
-            auto n = constant_value(rest[1], at(file, line, rest[1]));
-            if (!n)
-                return true;
-            if (*n < 0 || *n >= static_cast<long>(kInstrumentCount)) {
-                error(at(file, line, rest[1]), "instrument number " + std::to_string(*n) + " is outside 0..31");
-                return true;
-            }
-            if (instruments_[*n]) {
-                error(at(file, line, rest[1]), "duplicate instrument " + std::to_string(*n));
-                return true;
-            }
-            if (rest.size() == 3) {
-                auto it = timbres_.find(rest[2].text);
-                if (it == timbres_.end())
-                    error(at(file, line, rest[2]), "undefined timbre '" + rest[2].text + "'");
-                else
-                    instruments_[*n] = it->second;
-            } else if (auto regs = register_bytes(file, line, rest, 2)) {
-                instruments_[*n] = *regs;
-            }
-            return true;
-        }
-        if (word == "pattern") {
-            if (!need(file, line, rest, 2, "pattern NAME"))
-                return true;
-            const std::string& name = rest[1].text;
-            if (!is_identifier(name) || name[0] == '.' || reserved(name)) {
-                error(at(file, line, rest[1]), "'" + name + "' cannot name a pattern");
-                return true;
-            }
-            if (patterns_.count(name)) {
-                error(at(file, line, rest[1]), "duplicate pattern '" + name + "'");
-                return true;
-            }
-            patterns_[name];
-            capturing_ = true;
-            capture_name_ = name;
-            capture_where_ = at(file, line, rest[1]);
-            return true;
-        }
-        if (word == "end") {
-            error(where, "'end' without a pattern");
-            return true;
-        }
-        if (word == "play") {
-            if (rest.size() != 2 && rest.size() != 3) {
-                error(where, "usage: play PATTERN [TIMES]");
-                return true;
-            }
-            auto it = patterns_.find(rest[1].text);
-            if (it == patterns_.end()) {
-                error(at(file, line, rest[1]), "undefined pattern '" + rest[1].text + "'");
-                return true;
-            }
-            long times = 1;
-            if (rest.size() == 3) {
-                auto v = constant_value(rest[2], at(file, line, rest[2]));
-                if (!v)
-                    return true;
-                if (*v < 1 || *v > 256) {
-                    error(at(file, line, rest[2]), "a pattern plays 1..256 times");
-                    return true;
-                }
-                times = *v;
-            }
-            if (depth >= 16) {
-                error(where, "patterns and includes nest deeper than 16");
-                return true;
-            }
-            if (playing_.count(it->first)) {
-                error(at(file, line, rest[1]), "pattern '" + it->first + "' plays itself");
-                return true;
-            }
-            // Copy: the pattern's lines are replayed as if written here.
-            std::vector<PatternLine> lines = it->second;
-            playing_.insert(it->first);
-            for (long n = 0; n < times && !replay_exhausted_; ++n) {
-                for (const auto& l : lines) {
-                    if (++replayed_lines_ > kMaxReplayedLines) {
-                        error(where, "patterns replay more than " + std::to_string(kMaxReplayedLines) + " lines");
-                        replay_exhausted_ = true;
-                        break;
-                    }
-                    assemble_line(l.file, l.line, l.text, depth + 1);
-                }
-            }
-            playing_.erase(it->first);
-            return true;
-        }
-        if (word == "song" || word == "sequence") {
-            header(file, line, rest, word == "song");
-            return true;
-        }
-        if (word == "bytes" || word == "words") {
-            flush_release();
-            if (rest.size() < 2) {
-                error(where, word + " needs at least one value");
-                return true;
-            }
-            Item item = new_item(where);
-            for (size_t k = 1; k < rest.size(); ++k) {
-                Field f;
-                f.expr = rest[k].text;
-                f.where = at(file, line, rest[k]);
-                if (word == "bytes") {
-                    f.rule = {OperandKind::byte, OperandRole::signed_value};
-                    f.what = "byte";
-                } else {
-                    f.width = 2;
-                    f.rule = {OperandKind::position, OperandRole::address};
-                    f.what = "word";
-                }
-                try_constants(f);
-                item.fields.push_back(f);
-            }
-            add_item(std::move(item));
-            return true;
         }
         return false;
+    }
+
+    void org_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        if (!need(file, line, rest, 2, "org POSITION"))
+            return;
+        if (content_started_) {
+            error(where, "org must come before the first event, byte or song");
+            return;
+        }
+        if (auto v = constant_value(rest[1], at(file, line, rest[1]))) {
+            if (*v < 0 || *v > 0xFFFF)
+                error(at(file, line, rest[1]), "org position must be 0..65535");
+            else
+                base_ = static_cast<uint16_t>(*v);
+        }
+    }
+
+    void include_directive(const std::string& file, int line, const std::vector<Token>& rest, int depth)
+    {
+        if (!need(file, line, rest, 2, "include \"FILE\""))
+            return;
+        std::string path = rest[1].text;
+        if (path.empty() || path[0] != '/')
+            path = directory_of(file) + path;
+        std::string text;
+        if (depth >= 16)
+            error(at(file, line, rest[1]), "includes nest deeper than 16 files");
+        else if (!loader_ || !loader_(path, text))
+            error(at(file, line, rest[1]), "cannot read '" + path + "'");
+        else
+            assemble_lines(path, text, depth + 1);
+    }
+
+    void constant_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        const std::string& word = rest[0].text;
+        // const NAME = EXPR  (the '=' is optional); `set` may give a name a new value
+        size_t value_at = rest.size() == 4 && rest[2].text == "=" ? 3 : 2;
+        if (rest.size() != value_at + 1) {
+            error(where, "usage: " + word + " NAME = VALUE");
+            return;
+        }
+        const std::string& name = rest[1].text;
+        if (!is_identifier(name) || name[0] == '.' || reserved(name)) {
+            error(at(file, line, rest[1]), "'" + name + "' cannot name a constant");
+            return;
+        }
+        if (word == "const" && constants_.count(name)) {
+            error(at(file, line, rest[1]), "duplicate constant '" + name + "'");
+            return;
+        }
+        if (auto v = constant_value(rest[value_at], at(file, line, rest[value_at])))
+            constants_[name] = *v;
+    }
+
+    void release_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        if (!need(file, line, rest, 2, "release on|off"))
+            return;
+        if (rest[1].text != "on" && rest[1].text != "off") {
+            error(at(file, line, rest[1]), "release takes 'on' or 'off'");
+            return;
+        }
+        flush_release();
+        release_ = rest[1].text == "on";
+    }
+
+    void timbre_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        if (!need(file, line, rest, 13, "timbre NAME and 11 register bytes"))
+            return;
+        const std::string& name = rest[1].text;
+        if (!is_identifier(name)) {
+            error(at(file, line, rest[1]), "'" + name + "' cannot name a timbre");
+            return;
+        }
+        if (timbres_.count(name)) {
+            error(at(file, line, rest[1]), "duplicate timbre '" + name + "'");
+            return;
+        }
+        if (auto regs = register_bytes(file, line, rest, 2))
+            timbres_[name] = *regs;
+    }
+
+    void instrument_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        if (rest.size() != 3 && rest.size() != 13) {
+            error(where, "usage: instrument NUMBER TIMBRE, or instrument NUMBER and 11 register bytes");
+            return;
+        }
+        bank_ = true;
+        auto n = constant_value(rest[1], at(file, line, rest[1]));
+        if (!n)
+            return;
+        if (*n < 0 || *n >= static_cast<long>(kInstrumentCount)) {
+            error(at(file, line, rest[1]), "instrument number " + std::to_string(*n) + " is outside 0..31");
+            return;
+        }
+        if (instruments_[*n]) {
+            error(at(file, line, rest[1]), "duplicate instrument " + std::to_string(*n));
+            return;
+        }
+        if (rest.size() == 3) {
+            auto it = timbres_.find(rest[2].text);
+            if (it == timbres_.end())
+                error(at(file, line, rest[2]), "undefined timbre '" + rest[2].text + "'");
+            else
+                instruments_[*n] = it->second;
+        } else if (auto regs = register_bytes(file, line, rest, 2)) {
+            instruments_[*n] = *regs;
+        }
+    }
+
+    void pattern_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        if (!need(file, line, rest, 2, "pattern NAME"))
+            return;
+        const std::string& name = rest[1].text;
+        if (!is_identifier(name) || name[0] == '.' || reserved(name)) {
+            error(at(file, line, rest[1]), "'" + name + "' cannot name a pattern");
+            return;
+        }
+        if (patterns_.count(name)) {
+            error(at(file, line, rest[1]), "duplicate pattern '" + name + "'");
+            return;
+        }
+        patterns_[name];
+        capturing_ = true;
+        capture_name_ = name;
+        capture_where_ = at(file, line, rest[1]);
+    }
+
+    void end_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        error(where, "'end' without a pattern");
+    }
+
+    void play_directive(const std::string& file, int line, const std::vector<Token>& rest, int depth)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        if (rest.size() != 2 && rest.size() != 3) {
+            error(where, "usage: play PATTERN [TIMES]");
+            return;
+        }
+        auto it = patterns_.find(rest[1].text);
+        if (it == patterns_.end()) {
+            error(at(file, line, rest[1]), "undefined pattern '" + rest[1].text + "'");
+            return;
+        }
+        long times = 1;
+        if (rest.size() == 3) {
+            auto v = constant_value(rest[2], at(file, line, rest[2]));
+            if (!v)
+                return;
+            if (*v < 1 || *v > 256) {
+                error(at(file, line, rest[2]), "a pattern plays 1..256 times");
+                return;
+            }
+            times = *v;
+        }
+        if (depth >= 16) {
+            error(where, "patterns and includes nest deeper than 16");
+            return;
+        }
+        if (playing_.count(it->first)) {
+            error(at(file, line, rest[1]), "pattern '" + it->first + "' plays itself");
+            return;
+        }
+        // Copy: the pattern's lines are replayed as if written here.
+        std::vector<PatternLine> lines = it->second;
+        playing_.insert(it->first);
+        for (long n = 0; n < times && !replay_exhausted_; ++n) {
+            for (const auto& l : lines) {
+                if (++replayed_lines_ > kMaxReplayedLines) {
+                    error(where, "patterns replay more than " + std::to_string(kMaxReplayedLines) + " lines");
+                    replay_exhausted_ = true;
+                    break;
+                }
+                assemble_line(l.file, l.line, l.text, depth + 1);
+            }
+        }
+        playing_.erase(it->first);
+    }
+
+    void header_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const std::string& word = rest[0].text;
+        header(file, line, rest, word == "song");
+    }
+
+    void data_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
+    {
+        const SourceLocation where = at(file, line, rest[0]);
+        const std::string& word = rest[0].text;
+        flush_release();
+        if (rest.size() < 2) {
+            error(where, word + " needs at least one value");
+            return;
+        }
+        Item item = new_item(where);
+        for (size_t k = 1; k < rest.size(); ++k) {
+            Field f;
+            f.expr = rest[k].text;
+            f.where = at(file, line, rest[k]);
+            if (word == "bytes") {
+                f.rule = {OperandKind::byte, OperandRole::signed_value};
+                f.what = "byte";
+            } else {
+                f.width = 2;
+                f.rule = {OperandKind::position, OperandRole::address};
+                f.what = "word";
+            }
+            try_constants(f);
+            item.fields.push_back(f);
+        }
+        add_item(std::move(item));
     }
 
     std::optional<std::array<uint8_t, 11>> register_bytes(const std::string& file, int line,
@@ -721,7 +767,7 @@ private:
             return;
         }
         if (looks_like_note_name(t.text)) {
-            error(where, "note " + t.text + " is outside octaves 0..7");
+            error(where, note_out_of_range(t.text));
             i = tokens.size();
             return;
         }

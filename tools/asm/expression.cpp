@@ -125,7 +125,7 @@ private:
                 pos_ = end + 1;
                 if (auto note = parse_note_name(name))
                     return *note;
-                fail("note " + name + " is outside octaves 0..7");
+                fail(note_out_of_range(name));
                 return std::nullopt;
             }
         }

@@ -44,7 +44,12 @@ bool write_image(const Image& image, ImageForm form, const std::string& path, co
 
 std::optional<Image> assemble_reporting(const std::string& source, const AssembleOptions& options)
 {
-    auto result = assemble_file(source, options);
+    std::string text, error;
+    if (!tools::read_whole_file(source, text, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return std::nullopt;
+    }
+    auto result = assemble_text(source, text, options);
     for (const auto& e : result.errors)
         std::fprintf(stderr, "%s\n", e.text().c_str());
     if (!result.ok())

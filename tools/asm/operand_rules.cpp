@@ -45,9 +45,17 @@ std::string describe_range(const Operand& operand)
 }
 
 namespace {
-// Semitone of each letter A..G.
+// Semitone of each letter A..G above C.
 constexpr int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 constexpr const char* kSemitoneName[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+// The driver's FNumberTable starts at A#/Bb: semitone 0 of octave nibble n
+// sounds Bb of octave n - 1 (0x40 at block 4 is 233.6 Hz, Bb3), so the note
+// C of octave n is semitone 2 of octave nibble n.
+constexpr int kSemitonesBelowC = 2;
+constexpr int kNoteBytes = 8 * 12;  // octave nibbles 0..7, semitones 0..11
+
+// Semitones of the note byte counted from semitone 0 of octave nibble 0.
+int table_index(uint8_t note) { return (note >> 4) * 12 + (note & 0x0F); }
 }  // namespace
 
 bool looks_like_note_name(const std::string& text)
@@ -69,17 +77,25 @@ std::optional<uint8_t> parse_note_name(const std::string& text)
         ++semitone;
     else if (text[1] == 'b')
         --semitone;
-    int absolute = (text.back() - '0') * 12 + semitone;
-    if (absolute < 0 || absolute >= 8 * 12)
+    const int index = (text.back() - '0') * 12 + semitone + kSemitonesBelowC;
+    if (index < 0 || index >= kNoteBytes)
         return std::nullopt;
-    return static_cast<uint8_t>((absolute / 12) << 4 | (absolute % 12));
+    return static_cast<uint8_t>((index / 12) << 4 | (index % 12));
 }
 
 std::optional<std::string> note_name(uint8_t note)
 {
     if (note >= 0x80 || (note & 0x0F) >= 12)
         return std::nullopt;
-    return std::string(kSemitoneName[note & 0x0F]) + static_cast<char>('0' + (note >> 4));
+    const int from_c0 = table_index(note) - kSemitonesBelowC;
+    if (from_c0 < 0)
+        return std::nullopt;
+    return std::string(kSemitoneName[from_c0 % 12]) + static_cast<char>('0' + from_c0 / 12);
+}
+
+std::string note_out_of_range(const std::string& name)
+{
+    return "note " + name + " is outside the notes the driver plays, C0..A7";
 }
 
 std::string format_operand(const Operand& operand, long value)

@@ -7,65 +7,32 @@
 // the driver embeds and/or as raw bytes. Errors go to stderr as
 // file:line:column: message, and nothing is written.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/image_output.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdasm SOURCE [--base POS] [--max-size BYTES] [--cpp OUT.cpp] [--bin OUT.bin]\n");
-    return 2;
-}
-
-bool parse_number(const char* text, unsigned long max, unsigned long& value)
-{
-    char* end = nullptr;
-    value = std::strtoul(text, &end, 0);
-    return end && *end == '\0' && end != text && value <= max;
-}
-}  // namespace
+#include "tools/common/command_line.h"
 
 int main(int argc, char** argv)
 {
     std::string source, cpp_out, bin_out;
     sdasm::AssembleOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        unsigned long v = 0;
-        if ((a == "--base" || a == "--max-size") && i + 1 < argc) {
-            if (!parse_number(argv[++i], a == "--base" ? 0xFFFF : 0x10000, v)) {
-                std::fprintf(stderr, "sdasm: bad number '%s' for %s\n", argv[i], a.c_str());
-                return 2;
-            }
-            if (a == "--base")
-                options.base = static_cast<uint16_t>(v);
-            else
-                options.max_size = static_cast<uint32_t>(v);
-        } else if (a == "--cpp" && i + 1 < argc) {
-            cpp_out = argv[++i];
-        } else if (a == "--bin" && i + 1 < argc) {
-            bin_out = argv[++i];
-        } else if (!a.empty() && a[0] != '-' && source.empty()) {
-            source = a;
-        } else {
-            return usage();
-        }
-    }
-    if (source.empty())
-        return usage();
+    tools::CommandLine cl("sdasm", "The build's Sequence assembler.");
+    cl.app().add_option("SOURCE", source, "the Sequence text")->required();
+    cl.add_number("--base", options.base, 0xFFFF, "position of the image (0x9000)");
+    cl.add_number("--max-size", options.max_size, 0x10000, "largest image in bytes (0: no limit)");
+    cl.app().add_option("--cpp", cpp_out, "write the image as the C++ source the driver embeds")->type_name("OUT.cpp");
+    cl.app().add_option("--bin", bin_out, "write the image as raw bytes")->type_name("OUT.bin");
+    if (auto done = cl.parse(std::vector<std::string>(argv + 1, argv + argc)))
+        return *done;
     auto image = sdasm::assemble_reporting(source, options);
     if (!image)
         return 1;
     std::string message;
     for (auto [path, form] : {std::pair{cpp_out, sdasm::ImageForm::cpp}, std::pair{bin_out, sdasm::ImageForm::raw}}) {
-        if (!path.empty() && !sdasm::write_image(*image, form, path, source, message)) {
-            std::fprintf(stderr, "sdasm: %s\n", message.c_str());
-            return 1;
-        }
+        if (!path.empty() && !sdasm::write_image(*image, form, path, source, message))
+            return cl.fail(message, 1);
     }
     return 0;
 }

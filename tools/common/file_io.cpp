@@ -1,5 +1,7 @@
 #include "tools/common/file_io.h"
 
+#include "tools/common/output_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,38 +24,46 @@ bool read_into(const std::string& path, Container& contents, std::string& error)
         return refuse(std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         return refuse("it is a directory");
+    if (!S_ISREG(st.st_mode))
+        return refuse("it is not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > kMaxInputBytes)
+        return refuse(("it is larger than " + std::to_string(kMaxInputBytes) + " bytes").c_str());
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in)
         return refuse(std::strerror(errno));
     contents.clear();
     char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && contents.size() <= kMaxInputBytes)
         contents.insert(contents.end(), chunk, chunk + n);
     const bool failed = std::ferror(in) != 0;
     const int saved = errno;
     std::fclose(in);
     if (failed)
         return refuse(std::strerror(saved));
+    if (contents.size() > kMaxInputBytes)
+        return refuse(("it is larger than " + std::to_string(kMaxInputBytes) + " bytes").c_str());
     return true;
 }
 
 bool write_bytes(const std::string& path, const void* data, size_t size, std::string& error)
 {
-    const std::string temp = path + ".part" + std::to_string(getpid());
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    OutputFile output;
+    if (!output.open(path, error))
+        return false;
+    std::FILE* out = std::fopen(output.write_path().c_str(), "wb");
     if (!out) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(data, 1, size, out) == size;
+    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    const int write_errno = errno;
     const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        std::remove(temp.c_str());
+    if (!written || !closed) {
+        error = "cannot write '" + path + "': " + std::strerror(written ? errno : write_errno);
         return false;
     }
-    return true;
+    return output.commit(error);
 }
 
 }  // namespace

@@ -11,21 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "chip/timed_register_write.h"
 #include "tools/common/little_endian.h"
 
 namespace render {
 
 using Ticks = uint64_t;
 
-constexpr Ticks kTicksPerSecond = 3579545;
-constexpr Ticks kTicksPerSample = 72;
+using opl2::kTicksPerSample;
+using opl2::kTicksPerSecond;
 
-struct RegisterWrite {
-    Ticks time;
-    uint8_t reg;
-    uint8_t value;
-    friend bool operator==(const RegisterWrite&, const RegisterWrite&) = default;
-};
+using RegisterWrite = opl2::TimedRegisterWrite;
 
 struct Capture {
     std::vector<RegisterWrite> writes;  // in time order
@@ -33,7 +29,7 @@ struct Capture {
 };
 
 // The sample index at 49,716 Hz a write at tick t lands before.
-constexpr uint64_t sample_index(Ticks t) { return (t + kTicksPerSample - 1) / kTicksPerSample; }
+constexpr uint64_t sample_index(Ticks t) { return opl2::samples_by_tick(t); }
 
 // t x num / den rounded to the nearest integer, without overflow for any
 // capture length that fits the formats.

@@ -31,14 +31,4 @@ bool read_capture_file(const std::string& path, Capture& capture, CaptureFormat&
     return ok;
 }
 
-const char* format_name(CaptureFormat format)
-{
-    switch (format) {
-    case CaptureFormat::dro: return "DRO";
-    case CaptureFormat::vgm: return "VGM";
-    case CaptureFormat::text_log: return "text log";
-    }
-    return "?";
-}
-
 }  // namespace render

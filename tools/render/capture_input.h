@@ -12,6 +12,4 @@ enum class CaptureFormat { dro, vgm, text_log };
 
 bool read_capture_file(const std::string& path, Capture& capture, CaptureFormat& format, std::string& error);
 
-const char* format_name(CaptureFormat format);
-
 }  // namespace render

@@ -1,5 +1,7 @@
 #include "tools/render/emulated_card.h"
 
+#include "platform/host/register_write_watch.h"
+
 namespace render {
 
 void EmulatedCard::note_time(host::SimTime t)
@@ -13,21 +15,20 @@ void EmulatedCard::note_time(host::SimTime t)
 void EmulatedCard::write_port(host::SimTime t, uint16_t port, uint8_t value)
 {
     note_time(t);
-    if (port == host::kOplIndexPort) {
+    if (port == opl2::kIndexPort) {
         selected_ = value;
         return;
     }
-    if (port != host::kOplDataPort)
+    if (port != opl2::kDataPort)
         return;
     timeline_.write(t, selected_, value);
-    capture_.writes.push_back({t, selected_, value});
 }
 
 uint8_t EmulatedCard::read_port(host::SimTime t, uint16_t port)
 {
     note_time(t);
     // The data port reads as an empty bus.
-    if (port != host::kOplIndexPort)
+    if (port != opl2::kIndexPort)
         return 0xFF;
     return timeline_.read_status(t);
 }
@@ -44,6 +45,7 @@ void EmulatedCard::power_on()
 void EmulatedCard::finish(host::SimTime end)
 {
     timeline_.advance_to(end);
+    capture_.writes = host::register_writes();
     capture_.end = end;
     if (progress_)
         progress_(end);

@@ -1,8 +1,8 @@
 // The simulated PC's OPL2 card, played by our emulator: every index and
 // data write on ports 0x388/0x389 reaches the chip at the simulated time it
 // happened, and every status read sees the chip's timers as of that time.
-// The chip's output goes to a sink, and the register writes are kept as a
-// capture (for DRO, VGM and text logs).
+// The chip's output goes to a sink; at the end the bus's record of the
+// register writes becomes the capture (for DRO, VGM and text logs).
 #pragma once
 
 #include <functional>

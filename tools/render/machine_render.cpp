@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/script/game_run.h"
+#include "tools/script/game_run.h"
 #include "tools/common/file_io.h"
 
 namespace render {
@@ -114,6 +114,7 @@ void render_machine(const host::GameScript& script, EmulatedCard& card)
     std::ostream discard(&null_buffer);
     host::GameRunOptions options;
     options.card = &card;
+    options.keep_writes = true;
     host::run_game_script(script, options, discard);
     card.finish(script.end);
 }

@@ -2,7 +2,7 @@
 // timer service driving the sequencer, the game's requests made through
 // int 33h, and our emulator as the card.
 //
-// What runs is a game script (platform/host/script/game_script.h), made
+// What runs is a game script (tools/script/game_script.h), made
 // from the options:
 //   at 0 exec sounddrv              unless the script starts sounddrv itself
 //   at 0 int33 C00B file=FILE       with a music file (LoadMusicFile)
@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/host/script/game_script.h"
+#include "tools/script/game_script.h"
 #include "tools/render/emulated_card.h"
 
 namespace render {

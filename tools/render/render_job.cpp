@@ -9,47 +9,32 @@
 #include "tools/render/capture_input.h"
 
 namespace render {
-namespace {
-
-bool parse_number(const std::string& s, double& out)
+void add_source_options(tools::CommandLine& command_line, RenderSource& source)
 {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0';
-}
-
-}  // namespace
-
-bool take_source_option(const std::vector<std::string>& args, size_t& i, RenderSource& source, std::string& error)
-{
-    const std::string& a = args[i];
-    if (a != "--song" && a != "--seconds" && a != "--script" && a != "--music-file" && a != "--from")
-        return false;
-    if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return true;
-    }
-    const std::string& v = args[++i];
-    if (a == "--song") {
-        double n;
-        if (!parse_number(v, n) || n < 0 || n > 0xFFFF || n != int(n))
-            error = "--song needs a song number 0..65535, not '" + v + "'";
-        else
-            source.machine.song = int(n);
-    } else if (a == "--seconds") {
-        double s;
-        if (!parse_number(v, s) || !(s > 0) || s > 24 * 3600)
-            error = "--seconds needs a length in seconds above 0 (at most a day), not '" + v + "'";
-        else
-            source.seconds = source.machine.seconds = s;
-    } else if (a == "--script") {
-        source.machine.script_path = v;
-    } else if (a == "--music-file") {
-        source.machine.music_file = v;
-    } else {
-        source.from = v;
-    }
-    return true;
+    CLI::App& app = command_line.app();
+    command_line.add_number("--song", source.machine.song, 0xFFFF,
+                            "request song N after sounddrv starts (1 is the first piece)");
+    app.add_option("--music-file", source.machine.music_file,
+                   "load a music file first (LoadMusicFile); its song i is 8 + 4 x i")
+        ->type_name("FILE");
+    app.add_option("--script", source.machine.script_path, "a game script for the simulated PC (as for sdtool run)")
+        ->type_name("FILE");
+    app.add_option("--from", source.from,
+                   "render a capture instead: DRO, VGM or a text log "
+                   "('<sample index at 49716 Hz> <reg hex> <value hex>' a line)")
+        ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--seconds",
+           [&source](const std::string& text) {
+               char* end = nullptr;
+               const double s = std::strtod(text.c_str(), &end);
+               if (text.empty() || *end != '\0' || !(s > 0) || s > kMaxSeconds)
+                   throw CLI::ValidationError(
+                       "--seconds", "needs a length in seconds above 0 (at most a day), not '" + text + "'");
+               source.seconds = source.machine.seconds = s;
+           },
+           "length (default: 60 s; a DRO or VGM file's own length; a text log's last write and 1 s more)")
+        ->type_name("S");
 }
 
 bool check_source(const RenderSource& source, std::string& error)
@@ -66,6 +51,23 @@ bool check_source(const RenderSource& source, std::string& error)
     return true;
 }
 
+namespace {
+
+bool length_accepted(const RenderSource& source, double seconds, std::string& error)
+{
+    char text[200];
+    if (seconds > kMaxSeconds)
+        std::snprintf(text, sizeof text, "the render would last %.3f s, more than a day (%.0f s)", seconds, kMaxSeconds);
+    else if (source.longest_seconds > 0 && seconds > source.longest_seconds)
+        std::snprintf(text, sizeof text, "the render would last %.3f s; %s", seconds, source.longest_reason.c_str());
+    else
+        return true;
+    error = text;
+    return false;
+}
+
+}  // namespace
+
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
                 RenderResult& result, std::string& error)
 {
@@ -78,6 +80,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
             capture.end = scale_rounded(uint64_t(source.seconds * 1e6 + 0.5), kTicksPerSecond, 1000000);
         else if (format == CaptureFormat::text_log)
             capture.end += uint64_t(kTextLogTailSeconds * kTicksPerSecond);
+        if (!length_accepted(source, double(capture.end) / kTicksPerSecond, error))
+            return false;
         // Writes after the end are not heard.
         while (!capture.writes.empty() && capture.writes.back().time > capture.end)
             capture.writes.pop_back();
@@ -94,7 +98,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
         return true;
     }
     host::GameScript script;
-    if (!build_render_script(source.machine, script, error))
+    if (!build_render_script(source.machine, script, error) ||
+        !length_accepted(source, host::to_seconds(script.end), error))
         return false;
     EmulatedCard card(sink);
     if (progress)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
 #include "tools/render/capture.h"
 #include "tools/render/chip_timeline.h"
 #include "tools/render/machine_render.h"
@@ -27,13 +28,20 @@ struct RenderSource {
     MachineRenderOptions machine;
     std::string from;
     double seconds = 0;
+    // What the output holds at most, and the reason, for the refusal.
+    double longest_seconds = 0;
+    std::string longest_reason;
 };
 
 constexpr double kTextLogTailSeconds = 1.0;
 
-// If args[i] is a source option, takes it (and its value) and returns true;
-// on a bad value returns true with `error` set.
-bool take_source_option(const std::vector<std::string>& args, size_t& i, RenderSource& source, std::string& error);
+// The longest render: a day, for --seconds and for every length an input
+// names (a capture's, a script's end).
+constexpr double kMaxSeconds = host::to_seconds(host::kLongestScript);
+
+// Declares the source options (--song, --music-file, --script, --from,
+// --seconds), stored into `source` as they are parsed.
+void add_source_options(tools::CommandLine& command_line, RenderSource& source);
 
 // Checks the combination: exactly one of a capture or the PC.
 bool check_source(const RenderSource& source, std::string& error);
@@ -43,7 +51,8 @@ struct RenderResult {
     uint64_t samples = 0;
 };
 
-// Runs the source into `sink`; `progress` (may be empty) receives the
+// Runs the source into `sink`; refuses, before it starts, a render longer
+// than kMaxSeconds or than source.longest_seconds (when set); `progress` (may be empty) receives the
 // fraction done now and then.
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
                 RenderResult& result, std::string& error);

@@ -7,9 +7,9 @@
 
 #include <samplerate.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include "opl2/opl2_dac.h"
+#include "tools/common/output_file.h"
 
 namespace render {
 namespace {
@@ -30,15 +30,10 @@ std::string lower_extension(const std::string& path)
 
 }  // namespace
 
-bool is_sound_file_name(const std::string& path)
-{
-    const std::string ext = lower_extension(path);
-    return ext == "wav" || ext == "flac";
-}
-
 struct SoundFileWriter::State {
     SoundFileOptions options;
-    std::string path, temp;
+    std::string path;
+    tools::OutputFile output;
     SNDFILE* file = nullptr;
     SRC_STATE* resampler = nullptr;
     double ratio = 1.0;
@@ -91,10 +86,8 @@ struct SoundFileWriter::State {
     {
         if (resampler)
             src_delete(resampler);
-        if (file) {
+        if (file)
             sf_close(file);
-            std::remove(temp.c_str());
-        }
     }
 };
 
@@ -124,13 +117,14 @@ bool SoundFileWriter::open(const std::string& path, const SoundFileOptions& opti
     auto s = std::make_unique<State>();
     s->options = options;
     s->path = path;
-    s->temp = path + ".part" + std::to_string(getpid());
+    if (!s->output.open(path, error))
+        return false;
     const int rate = options.rate ? options.rate : kChipFileRate;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = format;
-    s->file = sf_open(s->temp.c_str(), SFM_WRITE, &info);
+    s->file = sf_open(s->output.write_path().c_str(), SFM_WRITE, &info);
     if (!s->file) {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         return false;
@@ -146,6 +140,17 @@ bool SoundFileWriter::open(const std::string& path, const SoundFileOptions& opti
     }
     state_ = std::move(s);
     return true;
+}
+
+double SoundFileWriter::longest_seconds() const
+{
+    const State& s = *state_;
+    if (lower_extension(s.path) != "wav")
+        return INFINITY;
+    // The RIFF header counts the file in 32 bits; 44 bytes of it are header.
+    constexpr double kLargestData = 4294967295.0 - 44;
+    const int rate = s.options.rate ? s.options.rate : kChipFileRate;
+    return std::floor(kLargestData / 2 / rate) - 1;
 }
 
 void SoundFileWriter::write(const int16_t* samples, size_t n)
@@ -179,12 +184,11 @@ bool SoundFileWriter::finish(std::string& error)
     }
     const int rc = sf_close(s.file);
     s.file = nullptr;
-    if (rc != 0 || std::rename(s.temp.c_str(), s.path.c_str()) != 0) {
-        std::remove(s.temp.c_str());
-        error = "cannot write '" + s.path + "'";
+    if (rc != 0) {
+        error = "cannot write '" + s.path + "': " + sf_error_number(rc);
         return false;
     }
-    return true;
+    return s.output.commit(error);
 }
 
 }  // namespace render

@@ -30,6 +30,9 @@ public:
     // False with `error` set for an unknown extension, a bad rate or a file
     // that cannot be created.
     bool open(const std::string& path, const SoundFileOptions& options, std::string& error);
+    // The longest render the file can hold, in seconds (a WAV file: 4 GiB of
+    // samples at its rate; infinity for FLAC); after open().
+    double longest_seconds() const;
     // Samples of the chip's sum at 49,716 Hz.
     void write(const int16_t* samples, size_t n);
     bool finish(std::string& error);
@@ -43,8 +46,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// Whether a path names a sound file this writer makes (.wav, .flac).
-bool is_sound_file_name(const std::string& path);
 
 }  // namespace render

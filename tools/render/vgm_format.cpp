@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 0x100;
 constexpr uint32_t kVersion = 0x171;
-constexpr uint32_t kYm3812Clock = 3579545;
+constexpr uint32_t kYm3812Clock = kTicksPerSecond;
 
 uint64_t to_vgm_samples(Ticks t) { return scale_rounded(t, kVgmRate, kTicksPerSecond); }
 

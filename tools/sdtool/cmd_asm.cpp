@@ -8,56 +8,31 @@
 
 #include "commands.h"
 #include "tools/asm/assembler.h"
-#include "tools/asm/image_input.h"
 #include "tools/asm/image_output.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool asm SOURCE -o OUT [--base POS] [--limit POS] [--max-size BYTES] [--cpp]\n");
-    return 2;
-}
-}  // namespace
+#include "tools/common/command_line.h"
 
 int cmd_asm(const Args& args)
 {
     std::string source, out;
     bool cpp = false;
     sdasm::AssembleOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        uint16_t v = 0;
-        if (a == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if ((a == "--base" || a == "--limit" || a == "--max-size") && i + 1 < args.size()) {
-            if (!sdasm::parse_u16(args[++i], v)) {
-                std::fprintf(stderr, "sdtool asm: bad value '%s' for %s\n", args[i].c_str(), a.c_str());
-                return 2;
-            }
-            if (a == "--base")
-                options.base = v;
-            else if (a == "--limit")
-                options.limit = v ? v : 0x10000;
-            else
-                options.max_size = v;
-        } else if (a == "--cpp") {
-            cpp = true;
-        } else if (source.empty() && !a.empty() && a[0] != '-') {
-            source = a;
-        } else {
-            return usage();
-        }
-    }
-    if (source.empty() || out.empty())
-        return usage();
+    tools::CommandLine cl("sdtool asm", "Assembles Sequence text into a data-space image.");
+    cl.app().add_option("SOURCE", source, "the Sequence text")->required();
+    cl.app().add_option("-o", out, "the image file to write")->required();
+    cl.add_number("--base", options.base, 0xFFFF, "position of the image unless the source says org (0x9000)");
+    cl.add_number("--limit", options.limit, 0xFFFF, "first position the image must not reach (0xF900; 0: none)");
+    cl.add_number("--max-size", options.max_size, 0xFFFF, "largest image in bytes (0: no limit)");
+    cl.app().add_flag("--cpp", cpp, "write the C++ source the driver embeds instead of raw bytes");
+    if (auto done = cl.parse(args))
+        return *done;
+    if (options.limit == 0)
+        options.limit = 0x10000;
     auto image = sdasm::assemble_reporting(source, options);
     if (!image)
-        return 1;
+        return 2;
     std::string message;
-    if (!sdasm::write_image(*image, cpp ? sdasm::ImageForm::cpp : sdasm::ImageForm::raw, out, source, message)) {
-        std::fprintf(stderr, "sdtool asm: %s\n", message.c_str());
-        return 1;
-    }
+    if (!sdasm::write_image(*image, cpp ? sdasm::ImageForm::cpp : sdasm::ImageForm::raw, out, source, message))
+        return cl.fail(message, 1);
     std::printf("%zu bytes at 0x%04X\n", image->bytes.size(), image->base);
     return 0;
 }

@@ -14,24 +14,17 @@
 #include "tools/asm/bank_layout.h"
 #include "tools/asm/bank_listing.h"
 #include "tools/asm/image_input.h"
+#include "tools/common/command_line.h"
 
 int cmd_bank(const Args& args)
 {
     std::string path;
     uint16_t base = kBankBase;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--base" && i + 1 < args.size()) {
-            if (!sdasm::parse_u16(args[++i], base)) {
-                std::fprintf(stderr, "sdtool bank: bad position '%s'\n", args[i].c_str());
-                return 2;
-            }
-        } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
-            path = args[i];
-        } else {
-            std::fprintf(stderr, "usage: sdtool bank [IMAGE] [--base POS]\n");
-            return 2;
-        }
-    }
+    tools::CommandLine cl("sdtool bank", "Lists the songs and instruments of the built-in bank or of a bank image.");
+    cl.app().add_option("IMAGE", path, "a bank image (default: the built-in bank)");
+    cl.add_number("--base", base, 0xFFFF, "position of the image's first byte (0x9000)");
+    if (auto done = cl.parse(args))
+        return *done;
     sdasm::LoadedImage image;
     std::string message;
     if (!sdasm::load_image_or(path, base, builtin_bank_image, builtin_bank_size, kBankBase, image, message)) {

@@ -29,15 +29,10 @@
 #include "platform/host/sim_memory.h"
 #include "platform/platform.h"
 #include "tools/asm/disassembler.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 
 namespace {
-
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool convert FILE [--out IMAGE]\n");
-    return 2;
-}
 
 Position entry(unsigned n) { return space_read16(static_cast<Position>(kBuiltinSongTablePos + 2 * n)); }
 
@@ -109,16 +104,11 @@ void warn(const char* name, unsigned count, const char* what)
 int cmd_convert(const Args& args)
 {
     std::string path, out;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out" && i + 1 < args.size())
-            out = args[++i];
-        else if (path.empty() && !args[i].empty() && args[i][0] != '-')
-            path = args[i];
-        else
-            return usage();
-    }
-    if (path.empty())
-        return usage();
+    tools::CommandLine cl("sdtool convert", "Converts a music file as the installed driver does and lists its songs.");
+    cl.app().add_option("FILE", path, "the music file")->required();
+    cl.app().add_option("--out", out, "write the 65,536-byte data space afterwards to IMAGE")->type_name("IMAGE");
+    if (auto done = cl.parse(args))
+        return *done;
     std::vector<uint8_t> bytes;
     std::string read_error;
     if (!tools::read_whole_file(path, bytes, read_error)) {

@@ -16,51 +16,31 @@
 #include "tools/asm/bank_layout.h"
 #include "tools/asm/disassembler.h"
 #include "tools/asm/image_input.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool disasm [IMAGE] [--base POS] [--at POS | --song N] [--raw] [--no-positions] [-o OUT]\n");
-    return 2;
-}
-}  // namespace
 
 int cmd_disasm(const Args& args)
 {
     std::string path, out;
     uint16_t base = kBankBase, at = 0, song = 0;
-    bool have_at = false, have_song = false, have_base = false;
+    bool raw = false, no_positions = false;
     sdasm::DisassembleOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--base" || a == "--at") && i + 1 < args.size()) {
-            uint16_t v = 0;
-            if (!sdasm::parse_u16(args[++i], v)) {
-                std::fprintf(stderr, "sdtool disasm: bad position '%s'\n", args[i].c_str());
-                return 2;
-            }
-            (a == "--base" ? base : at) = v;
-            have_at = have_at || a == "--at";
-            have_base = have_base || a == "--base";
-        } else if (a == "--song" && i + 1 < args.size()) {
-            if (!sdasm::parse_u16(args[++i], song) || song >= sdasm::kSongEntries) {
-                std::fprintf(stderr, "sdtool disasm: bad song number '%s' (0..135)\n", args[i].c_str());
-                return 2;
-            }
-            have_song = true;
-        } else if (a == "--raw") {
-            options.as_bank = false;
-        } else if (a == "--no-positions") {
-            options.positions = false;
-        } else if (a == "-o" && i + 1 < args.size()) {
-            out = args[++i];
-        } else if (path.empty() && !a.empty() && a[0] != '-') {
-            path = a;
-        } else {
-            return usage();
-        }
-    }
+    tools::CommandLine cl("sdtool disasm", "Turns an image, or one Sequence in it, back into Sequence text.");
+    cl.app().add_option("IMAGE", path, "an image, or a whole data space (default: the built-in bank)");
+    CLI::Option* base_option = cl.add_number("--base", base, 0xFFFF, "position of the image's first byte (0x9000)");
+    CLI::Option* at_option = cl.add_number("--at", at, 0xFFFF, "list the Sequence whose header lies at POS");
+    CLI::Option* song_option = cl.add_number("--song", song, sdasm::kSongEntries - 1,
+                                             "list the Sequence the bank's SongTable names for song N");
+    at_option->excludes(song_option);
+    cl.app().add_flag("--raw", raw, "ignore the bank's tables: list the image as one stream");
+    cl.app().add_flag("--no-positions", no_positions, "leave out the position comments");
+    cl.app().add_option("-o", out, "write the text to OUT instead of stdout");
+    if (auto done = cl.parse(args))
+        return *done;
+    options.as_bank = !raw;
+    options.positions = !no_positions;
+    bool have_at = at_option->count() > 0;
+    const bool have_song = song_option->count() > 0, have_base = base_option->count() > 0;
     sdasm::LoadedImage image;
     std::string message;
     std::error_code size_error;

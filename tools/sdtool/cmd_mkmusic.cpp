@@ -11,29 +11,17 @@
 #include "commands.h"
 #include "music_file_builder.h"
 #include "music_file_description.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool mkmusic DESC -o FILE\n");
-    return 2;
-}
-}  // namespace
 
 int cmd_mkmusic(const Args& args)
 {
     std::string in, out;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size())
-            out = args[++i];
-        else if (in.empty() && !args[i].empty() && args[i][0] != '-')
-            in = args[i];
-        else
-            return usage();
-    }
-    if (in.empty() || out.empty())
-        return usage();
+    tools::CommandLine cl("sdtool mkmusic", "Builds a music file from a readable description.");
+    cl.app().add_option("DESC", in, "the description (statements: tools/sdtool/music_file_description.h)")->required();
+    cl.app().add_option("-o", out, "the music file to write")->required();
+    if (auto done = cl.parse(args))
+        return *done;
     std::string text;
     std::string error;
     if (!tools::read_whole_file(in, text, error)) {

@@ -7,41 +7,16 @@
 #include "tools/render/live_audio.h"
 #include "tools/render/render_job.h"
 
-namespace {
-
-int usage(FILE* out)
-{
-    std::fprintf(out,
-                 "usage: sdtool play (--song N [--music-file FILE] [--script FILE] | --script FILE | --from FILE)\n"
-                 "                   [--seconds S]\n"
-                 "\n"
-                 "Plays what sdtool render would write, through the sound device (SDL2).\n");
-    return out == stdout ? 0 : 2;
-}
-
-int fail(const std::string& message, int code)
-{
-    std::fprintf(stderr, "sdtool play: %s\n", message.c_str());
-    return code;
-}
-
-}  // namespace
-
 int cmd_play(const Args& args)
 {
     render::RenderSource source;
     std::string error;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (render::take_source_option(args, i, source, error)) {
-            if (!error.empty())
-                return fail(error, 2);
-            continue;
-        }
-        if (args[i] == "-h" || args[i] == "--help")
-            return usage(stdout);
-        std::fprintf(stderr, "sdtool play: unknown argument '%s'\n", args[i].c_str());
-        return usage(stderr);
-    }
+    tools::CommandLine cl("sdtool play",
+                          "Plays what sdtool render would write, live through the sound device (SDL2).");
+    render::add_source_options(cl, source);
+    if (auto done = cl.parse(args))
+        return *done;
+    const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
     if (!render::check_source(source, error))
         return fail(error, 2);
     render::LiveAudio audio;

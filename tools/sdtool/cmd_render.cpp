@@ -4,45 +4,14 @@
 #include <string>
 
 #include "commands.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
+#include "tools/common/output_file.h"
 #include "tools/render/dro_format.h"
 #include "tools/render/render_job.h"
 #include "tools/render/sound_file.h"
 #include "tools/render/text_log_format.h"
 #include "tools/render/vgm_format.h"
-
-namespace {
-
-int usage(FILE* out)
-{
-    std::fprintf(out,
-                 "usage: sdtool render (--song N [--music-file FILE] [--script FILE] | --script FILE | --from FILE)\n"
-                 "                     [--seconds S] [-o OUT.wav|OUT.flac] [--raw] [--rate HZ]\n"
-                 "                     [--dro OUT] [--vgm OUT] [--log OUT]\n"
-                 "\n"
-                 "  --song N          request song N after sounddrv starts (1 is the first piece)\n"
-                 "  --music-file FILE load a music file first (LoadMusicFile); its song i is 8 + 4 x i\n"
-                 "  --script FILE     a game script for the simulated PC (as for sdtool run)\n"
-                 "  --from FILE       render a capture instead: DRO, VGM or a text log\n"
-                 "                    ('<sample index at 49716 Hz> <reg hex> <value hex>' a line)\n"
-                 "  --seconds S       length (default: 60 s; a DRO or VGM file's own length;\n"
-                 "                    a text log's last write and 1 s more)\n"
-                 "  -o OUT            WAV or FLAC, mono 16-bit, the card's DAC output at 49716 Hz\n"
-                 "  --rate HZ         resample the sound file to HZ\n"
-                 "  --raw             the chip's exact sum instead: 49716 Hz, no DAC shaping\n"
-                 "  --dro OUT         the register writes as a DRO version 2 capture\n"
-                 "  --vgm OUT         the register writes as a VGM 1.71 file (YM3812)\n"
-                 "  --log OUT         the register writes as a text log\n");
-    return out == stdout ? 0 : 2;
-}
-
-int fail(const std::string& message, int code)
-{
-    std::fprintf(stderr, "sdtool render: %s\n", message.c_str());
-    return code;
-}
-
-}  // namespace
 
 int cmd_render(const Args& args)
 {
@@ -50,38 +19,22 @@ int cmd_render(const Args& args)
     render::SoundFileOptions sound;
     std::string out_path, dro_path, vgm_path, log_path;
     std::string error;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (render::take_source_option(args, i, source, error)) {
-            if (!error.empty())
-                return fail(error, 2);
-            continue;
-        }
-        if (a == "-h" || a == "--help")
-            return usage(stdout);
-        if (a == "--raw") {
-            sound.raw = true;
-            continue;
-        }
-        std::string* target = a == "-o" ? &out_path : a == "--dro" ? &dro_path : a == "--vgm" ? &vgm_path : a == "--log" ? &log_path : nullptr;
-        if (target || a == "--rate") {
-            if (i + 1 >= args.size())
-                return fail(a + " needs a value", 2);
-            const std::string& v = args[++i];
-            if (target) {
-                *target = v;
-            } else {
-                char* end = nullptr;
-                const long r = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end || r < 8000 || r > 192000)
-                    return fail("--rate needs a sample rate of 8000..192000 Hz, not '" + v + "'", 2);
-                sound.rate = int(r);
-            }
-            continue;
-        }
-        std::fprintf(stderr, "sdtool render: unknown argument '%s'\n", a.c_str());
-        return usage(stderr);
-    }
+    tools::CommandLine cl("sdtool render",
+                          "Renders music through the simulated PC, or a capture, to a sound file and capture files.");
+    render::add_source_options(cl, source);
+    CLI::App& app = cl.app();
+    app.add_option("-o", out_path, "WAV or FLAC, mono 16-bit, the card's DAC output at 49716 Hz")->type_name("OUT");
+    CLI::Option* rate = cl.add_number("--rate", sound.rate, 192000, "resample the sound file to HZ (8000..192000)");
+    rate->type_name("HZ");
+    app.add_flag("--raw", sound.raw, "the chip's exact sum instead: 49716 Hz, no DAC shaping");
+    app.add_option("--dro", dro_path, "the register writes as a DRO version 2 capture")->type_name("OUT");
+    app.add_option("--vgm", vgm_path, "the register writes as a VGM 1.71 file (YM3812)")->type_name("OUT");
+    app.add_option("--log", log_path, "the register writes as a text log")->type_name("OUT");
+    if (auto done = cl.parse(args))
+        return *done;
+    const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
+    if (rate->count() && sound.rate < 8000)
+        return fail("--rate needs a sample rate of 8000..192000 Hz, not '" + rate->as<std::string>() + "'", 2);
     if (!render::check_source(source, error))
         return fail(error, 2);
     if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty())
@@ -89,9 +42,24 @@ int cmd_render(const Args& args)
     if ((sound.raw || sound.rate) && out_path.empty())
         return fail("--raw and --rate describe the sound file of -o", 2);
 
+    const struct {
+        const std::string& path;
+        std::vector<uint8_t> (*make)(const render::Capture&);
+    } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
+    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path}) {
+        if (!path->empty() && !tools::check_output(*path, error))
+            return fail(error, 1);
+    }
     render::SoundFileWriter writer;
     if (!out_path.empty() && !writer.open(out_path, sound, error))
-        return fail(error, 2);
+        return fail(error, error.rfind("cannot write", 0) == 0 ? 1 : 2);
+    if (!out_path.empty() && writer.longest_seconds() < render::kMaxSeconds) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "a WAV file holds at most %.0f s at %.0f Hz (write .flac instead)",
+                      writer.longest_seconds(), sound.rate ? double(sound.rate) : opl2::kSampleRate);
+        source.longest_seconds = writer.longest_seconds();
+        source.longest_reason = reason;
+    }
     render::RenderResult result;
     {
         render::ProgressBar bar("render");
@@ -101,10 +69,6 @@ int cmd_render(const Args& args)
     }
     if (!out_path.empty() && !writer.finish(error))
         return fail(error, 1);
-    const struct {
-        const std::string& path;
-        std::vector<uint8_t> (*make)(const render::Capture&);
-    } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
     for (const auto& c : captures) {
         if (!c.path.empty() && !tools::write_file_atomically(c.path, c.make(result.capture), error))
             return fail(error, 1);

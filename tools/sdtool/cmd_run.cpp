@@ -1,40 +1,25 @@
-// sdtool run SCRIPT [--trace]: boots the simulated PC and lets a game
-// script play the game (format: platform/host/script/game_script.h).
+// sdtool run SCRIPT [--trace] [--machine]: boots the simulated PC and lets a game
+// script play the game (format: tools/script/game_script.h).
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "commands.h"
-#include "platform/host/script/game_run.h"
-#include "platform/host/script/game_script.h"
+#include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
-
-namespace {
-int usage()
-{
-    std::fprintf(stderr, "usage: sdtool run SCRIPT [--trace]\n");
-    return 2;
-}
-}  // namespace
+#include "tools/script/game_run.h"
+#include "tools/script/game_script.h"
 
 int cmd_run(const Args& args)
 {
     std::string path;
-    bool trace = false;
-    for (const auto& a : args) {
-        if (a == "--trace")
-            trace = true;
-        else if (a == "-h" || a == "--help")
-            return usage();
-        else if (!a.empty() && a[0] == '-')
-            return std::fprintf(stderr, "sdtool run: unknown option '%s'\n", a.c_str()), usage();
-        else if (path.empty())
-            path = a;
-        else
-            return usage();
-    }
-    if (path.empty())
-        return usage();
+    bool trace = false, machine = false;
+    tools::CommandLine cl("sdtool run", "Boots the simulated PC and lets a game script play the game.");
+    cl.app().add_option("SCRIPT", path, "the game script")->required();
+    cl.app().add_flag("--trace", trace, "print every register write with its time as well");
+    cl.app().add_flag("--machine", machine, "show the vectors, PIT divisors and counts per second as they change");
+    if (auto done = cl.parse(args))
+        return *done;
     std::string text, read_error;
     if (!tools::read_whole_file(path, text, read_error)) {
         std::fprintf(stderr, "sdtool run: %s\n", read_error.c_str());
@@ -51,6 +36,7 @@ int cmd_run(const Args& args)
     }
     host::GameRunOptions options;
     options.trace = trace;
+    options.machine = machine;
     host::run_game_script(script, options, std::cout);
     std::cout.flush();
     return 0;

@@ -17,3 +17,5 @@ int cmd_convert(const Args& args);
 int cmd_mkmusic(const Args& args);
 int cmd_render(const Args& args);
 int cmd_play(const Args& args);
+int cmd_analyze(const Args& args);
+int cmd_sdk(const Args& args);

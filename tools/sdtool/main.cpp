@@ -1,8 +1,11 @@
 // sdtool: the host's workbench for the driver. Traces, runs, renders and
 // plays the driver inside a simulated PC; assembles, disassembles and
 // lists Sequences; converts music files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "commands.h"
 
@@ -21,29 +24,53 @@ const Subcommand kSubcommands[] = {
     {"asm", cmd_asm, "assemble Sequence text into a data-space image"},
     {"disasm", cmd_disasm, "turn an image or a Sequence back into Sequence text"},
     {"bank", cmd_bank, "list the built-in songs and instruments"},
+    {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
+    {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
 };
 
-int usage(FILE* out)
+// Runs a subcommand and makes sure that what it printed reached stdout.
+int run_checked(const Subcommand& command, const Args& args)
 {
-    std::fprintf(out, "usage: sdtool COMMAND [ARGS...]\n\ncommands:\n");
+    int code;
+    try {
+        code = command.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "sdtool %s: out of memory\n", command.name);
+        return 2;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "sdtool %s: cannot write to standard output: %s\n", command.name, std::strerror(errno));
+        return code == 0 ? 1 : code;
+    }
+    return code;
+}
+
+int help()
+{
+    std::printf("usage: sdtool COMMAND [ARGS...]   (sdtool COMMAND --help for its options)\n\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
-    return out == stdout ? 0 : 2;
+        std::printf("  %-8s %s\n", s.name, s.summary);
+    return 0;
+}
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "sdtool: %s; usage: sdtool COMMAND [ARGS...] (see sdtool --help)\n", message.c_str());
+    return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return usage(stderr);
+        return usage_error("no command given");
     if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help"))
-        return usage(stdout);
+        return help();
     for (const auto& s : kSubcommands) {
         if (std::strcmp(argv[1], s.name) == 0)
-            return s.run(Args(argv + 2, argv + argc));
+            return run_checked(s, Args(argv + 2, argv + argc));
     }
-    std::fprintf(stderr, "sdtool: unknown command '%s'\n", argv[1]);
-    return usage(stderr);
+    return usage_error(std::string("unknown command '") + argv[1] + "'");
 }

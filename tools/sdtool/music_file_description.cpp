@@ -85,7 +85,7 @@ private:
             index = static_cast<unsigned>(n);
             return true;
         }
-        error = "note '" + text + "' is not a note name from C#0 to B7 or an index 1..95";
+        error = "note '" + text + "' is not a note name from C0 to A7 or an index 1..95";
         return false;
     }
 

@@ -5,8 +5,9 @@
 //   song I tempo T           starts song I (0..31); T is the tempo word,
 //                            of which only the low byte counts
 //   voice K                  starts voice K (1..3) of the current song
-//   note NOTE LEN            a note: NOTE is a name (C2, F#3, Bb4; index
-//                            octave * 12 + semitone, 1..95) or an index;
+//   note NOTE LEN            a note: NOTE is a name, the pitch heard (C2,
+//                            F#3, Bb4: C0 is index 2, A4 index 59, A7 the
+//                            highest, 95) or an index 1..95;
 //                            LEN is a length in steps: 1 2 4 6 8 12 16 24 32 48
 //   rest LEN                 a rest of LEN steps (the voice holds its note)
 //   instrument 0 | 1         select instrument 0 (remembered: a volume

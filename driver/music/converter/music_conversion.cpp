@@ -5,7 +5,6 @@
 #include "driver/music/converter/marker_scan.h"
 #include "driver/music/converter/music_file.h"
 #include "driver/music/converter/output_area.h"
-#include "driver/music/converter/output_readers.h"
 #include "driver/music/converter/song_entries.h"
 #include "driver/music/converter/voice_conversion.h"
 
@@ -97,7 +96,6 @@ ConversionReport convert_music(const FileBuffer& file, Position output_start)
     if (!find_marker(file, marker))
         return report;
 
-    report.channels_stopped = stop_output_readers(output_start);
     output_begin(output_start);
     report.status = ConversionStatus::converted;
     for (unsigned song = 0; song < kSongCount; ++song) {

@@ -37,10 +37,10 @@ struct ConversionReport {
 // (the end of the built-in bank) and ends at kResidentEnd.
 //
 // Without a marker nothing is written, so the Sequences and SongTable
-// entries of an earlier conversion stay usable. Otherwise, before the first
-// byte is written, every channel that still reads the output area is
-// stopped (its voice keyed off), so that no channel reads rewritten bytes
-// as events.
+// entries of an earlier conversion stay usable. Otherwise the output area
+// is rewritten from its start: the caller first stops every channel that
+// still reads it (driver/services/load_music_file.h), so that no channel
+// reads rewritten bytes as events. channels_stopped is the caller's to fill.
 //
 // When the output area runs out, the song being written is dropped as if
 // the file had ended before it: its four entries and those of every later

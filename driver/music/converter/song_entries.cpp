@@ -1,6 +1,6 @@
 #include "driver/music/converter/song_entries.h"
 
-#include "driver/music/builtin_bank.h"
+#include "driver/engine/bank_layout.h"
 
 namespace {
 Position entry_pos(uint8_t entry) { return static_cast<Position>(kBuiltinSongTablePos + 2 * entry); }
