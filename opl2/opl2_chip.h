@@ -4,16 +4,24 @@
 // every 72 clocks (49,716 Hz), visiting its 18 operator slots in turn. This
 // class models one such sample per step:
 //
-//   write(reg, value)  takes effect at the next generated sample;
+//   write(reg, value)  a write that reaches the chip while the next sample
+//                      is made, as a card's write does: part-way through
+//                      that sample's slot cycle;
 //   read_status()      the timer flags as of the samples generated so far;
 //   generate(out, n)   n samples of the exact 16-bit sum of the voices;
 //   generate_dac(...)  the same as the YM3014B DAC puts it out;
 //   skip(n)            n samples without output (timers, envelopes and
 //                      phases move on as in generate).
 //
-// Timing details of the die that the mix shows: voices 0..2 hear their
-// modulator one sample late (as modulation and in the mix), and voices
-// 6..8 reach the output one sample after voices 0..5.
+// The output equals a die-level model's sample for sample
+// (tests/opl2/reference/). What of the die's timing that takes (each
+// quirk names, where it is modelled, the reference log that shows it):
+// the state a reset leaves (envelope, LFO and noise counters already
+// running), a sample's way to the output (one sample; the carriers of
+// voices 6..8 one more; the drums a sample sooner), which slots see a
+// write a sample later (operator registers and feedback in slots 3..8),
+// voices 0..2's modulators running a sample ahead of their carriers, and
+// how the drums see each other's phases.
 #pragma once
 
 #include <cstddef>
