@@ -45,20 +45,21 @@ bool StreamedOutput::open(const std::string& path, Access access, std::string& e
     path_ = path;
     if (!output_.open(path, error))
         return false;
-    fd_ = ::open(output_.write_path().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    // The temporary file of OutputFile, or a device or a FIFO, which is
+    // opened no earlier than it is written (a FIFO's reader sees its end
+    // when a writer closes it).
     struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (access == Access::rewritable) {
-            ::close(fd_);
-            std::FILE* temporary = std::tmpfile();
-            fd_ = temporary ? ::dup(fileno(temporary)) : -1;
-            if (temporary)
-                std::fclose(temporary);
-            spooled_ = true;
-        }
-    } else if (fd_ < 0 && (errno == EACCES || errno == EISDIR || errno == ENXIO)) {
-        // A device or a FIFO that can only be written.
+    const bool regular = ::stat(output_.write_path().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        fd_ = ::open(output_.write_path().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    } else if (access == Access::append_only) {
         fd_ = ::open(output_.write_path().c_str(), O_WRONLY | O_CLOEXEC);
+    } else {
+        std::FILE* temporary = std::tmpfile();
+        fd_ = temporary ? ::dup(fileno(temporary)) : -1;
+        if (temporary)
+            std::fclose(temporary);
+        spooled_ = true;
     }
     if (fd_ < 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
