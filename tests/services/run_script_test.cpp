@@ -295,8 +295,9 @@ TEST(SdtoolRun, MachineViewFromInstallationToRemoval)
                 EXPECT_LE(bios, 19) << line;
                 EXPECT_EQ(eoi + bios, n) << line;
             }
-            if (seconds == 4)
+            if (seconds == 4) {
                 EXPECT_NEAR(bios, 18, 4) << line;  // the BIOS clock's own rate from 3.5 s on
+            }
         }
     }
     EXPECT_EQ(changes, (std::vector<std::string>{"int08 music-handler", "pit 1365", "int33 driver-entry",

@@ -68,8 +68,8 @@ bool length_accepted(const RenderSource& source, double seconds, std::string& er
 
 }  // namespace
 
-bool run_source(const RenderSource& source, const SampleSink& sink, const RegisterWriteSink& writes,
-                const std::function<void(double)>& progress, RenderResult& result, std::string& error)
+bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
+                RenderResult& result, std::string& error, const RegisterWriteSink& writes)
 {
     result = RenderResult{};
     const RegisterWriteSink counted = [&](const RegisterWrite& w) {

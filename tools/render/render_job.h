@@ -52,12 +52,13 @@ struct RenderResult {
     Ticks end = 0;        // its length
 };
 
-// Runs the source into `sink`, and its register writes into `writes` (may
-// be empty: then nothing keeps them); refuses, before it starts, a render
-// longer than kMaxSeconds or than source.longest_seconds (when set);
-// `progress` (may be empty) receives the fraction done now and then.
-bool run_source(const RenderSource& source, const SampleSink& sink, const RegisterWriteSink& writes,
-                const std::function<void(double)>& progress, RenderResult& result, std::string& error);
+// Runs the source into `sink`, and its register writes into `writes` as
+// they are made (may be empty: then nothing keeps them); refuses, before it
+// starts, a render longer than kMaxSeconds or than source.longest_seconds
+// (when set); `progress` (may be empty) receives the fraction done now and
+// then.
+bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
+                RenderResult& result, std::string& error, const RegisterWriteSink& writes = {});
 
 // A progress bar on stderr when it is a terminal; nothing otherwise.
 class ProgressBar {

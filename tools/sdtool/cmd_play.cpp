@@ -25,7 +25,7 @@ int cmd_play(const Args& args)
     render::RenderResult result;
     {
         render::ProgressBar bar("play");
-        if (!render::run_source(source, audio.sink(), {}, bar.callback(), result, error))
+        if (!render::run_source(source, audio.sink(), bar.callback(), result, error))
             return fail(error, 2);
     }
     audio.drain();

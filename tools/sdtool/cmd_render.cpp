@@ -87,8 +87,8 @@ int cmd_render(const Args& args)
     {
         render::ProgressBar bar("render");
         const render::SampleSink sink = out_path.empty() ? render::SampleSink{} : writer.sink();
-        if (!render::run_source(source, sink ? sink : [](const int16_t*, size_t) {},
-                                any_capture ? to_captures : render::RegisterWriteSink{}, bar.callback(), result, error))
+        if (!render::run_source(source, sink ? sink : [](const int16_t*, size_t) {}, bar.callback(), result, error,
+                                any_capture ? to_captures : render::RegisterWriteSink{}))
             return fail(error, 2);
     }
     if (!out_path.empty() && !writer.finish(error))
