@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/register_write_watch.h"
 #include "tools/script/game_run.h"
 #include "driver/music/converter/music_file.h"
 #include "tools/common/file_io.h"
@@ -137,7 +138,7 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
     return true;
 }
 
-void render_machine(const host::GameScript& script, EmulatedCard& card)
+void render_machine(const host::GameScript& script, EmulatedCard& card, const RegisterWriteSink& writes)
 {
     struct NullBuffer : std::streambuf {
         int overflow(int c) override { return c; }
@@ -145,7 +146,7 @@ void render_machine(const host::GameScript& script, EmulatedCard& card)
     std::ostream discard(&null_buffer);
     host::GameRunOptions options;
     options.card = &card;
-    options.keep_writes = true;
+    host::watch_register_writes(writes);  // the run ends the watch
     host::run_game_script(script, options, discard);
     card.finish(script.end);
 }

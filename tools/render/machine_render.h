@@ -30,7 +30,9 @@ constexpr double kDefaultSeconds = 60.0;
 
 bool build_render_script(const MachineRenderOptions& options, host::GameScript& script, std::string& error);
 
-// Runs the script with the card on the bus and the chip run to its end.
-void render_machine(const host::GameScript& script, EmulatedCard& card);
+// Runs the script with the card on the bus and the chip run to its end;
+// every register write on the bus goes to `writes` as it is made (may be
+// empty), and none is kept.
+void render_machine(const host::GameScript& script, EmulatedCard& card, const RegisterWriteSink& writes = {});
 
 }  // namespace render

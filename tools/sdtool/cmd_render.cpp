@@ -1,12 +1,13 @@
 // sdtool render: music to a sound file and to capture files, through our
 // OPL2 emulator, from the whole simulated PC or from a capture.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "commands.h"
 #include "tools/common/command_line.h"
-#include "tools/common/file_io.h"
 #include "tools/common/output_file.h"
+#include "tools/common/streamed_output.h"
 #include "tools/render/dro_format.h"
 #include "tools/render/render_job.h"
 #include "tools/render/sound_file.h"
@@ -42,10 +43,18 @@ int cmd_render(const Args& args)
     if ((sound.raw || sound.rate) && out_path.empty())
         return fail("--raw and --rate describe the sound file of -o", 2);
 
-    const struct {
+    // The capture files are written as the render goes: nothing keeps the
+    // register writes, so a long render's memory stays flat.
+    using Access = tools::StreamedOutput::Access;
+    struct CaptureFile {
         const std::string& path;
-        std::vector<uint8_t> (*make)(const render::Capture&);
-    } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
+        Access access;
+        std::unique_ptr<render::CaptureWriter> (*make)(tools::ByteStore&);
+        tools::StreamedOutput file;
+        std::unique_ptr<render::CaptureWriter> writer;
+    } captures[] = {{dro_path, Access::rewritable, render::make_capture_writer<render::DroWriter>, {}, {}},
+                    {vgm_path, Access::rewritable, render::make_capture_writer<render::VgmWriter>, {}, {}},
+                    {log_path, Access::append_only, render::make_capture_writer<render::TextLogWriter>, {}, {}}};
     for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path}) {
         if (!path->empty() && !tools::check_output(*path, error))
             return fail(error, 1);
@@ -60,21 +69,39 @@ int cmd_render(const Args& args)
         source.longest_seconds = writer.longest_seconds();
         source.longest_reason = reason;
     }
+    for (auto& c : captures) {
+        if (c.path.empty())
+            continue;
+        if (!c.file.open(c.path, c.access, error))
+            return fail(error, 1);
+        c.writer = c.make(c.file);
+    }
+    const bool any_capture = !dro_path.empty() || !vgm_path.empty() || !log_path.empty();
+    const render::RegisterWriteSink to_captures = [&captures](const render::RegisterWrite& w) {
+        for (auto& c : captures) {
+            if (c.writer)
+                c.writer->add(w);
+        }
+    };
     render::RenderResult result;
     {
         render::ProgressBar bar("render");
         const render::SampleSink sink = out_path.empty() ? render::SampleSink{} : writer.sink();
-        if (!render::run_source(source, sink ? sink : [](const int16_t*, size_t) {}, bar.callback(), result, error))
+        if (!render::run_source(source, sink ? sink : [](const int16_t*, size_t) {}, bar.callback(), result, error,
+                                any_capture ? to_captures : render::RegisterWriteSink{}))
             return fail(error, 2);
     }
     if (!out_path.empty() && !writer.finish(error))
         return fail(error, 1);
-    for (const auto& c : captures) {
-        if (!c.path.empty() && !tools::write_file_atomically(c.path, c.make(result.capture), error))
+    for (auto& c : captures) {
+        if (!c.writer)
+            continue;
+        c.writer->finish(result.end);
+        if (!c.file.commit(error))
             return fail(error, 1);
     }
-    std::printf("rendered %.3f s (%llu samples at 49716 Hz, %zu register writes)\n",
+    std::printf("rendered %.3f s (%llu samples at 49716 Hz, %llu register writes)\n",
                 double(result.samples) / opl2::kSampleRate, static_cast<unsigned long long>(result.samples),
-                result.capture.writes.size());
+                static_cast<unsigned long long>(result.writes));
     return 0;
 }
