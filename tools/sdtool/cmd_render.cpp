@@ -4,6 +4,9 @@
 #include <string>
 
 #include "commands.h"
+#include "driver/music/builtin_bank.h"
+#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_export.h"
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 #include "tools/common/output_file.h"
@@ -22,6 +25,8 @@ int cmd_render(const Args& args)
     tools::CommandLine cl("sdtool render",
                           "Renders music through the simulated PC, or a capture, to a sound file and capture files.");
     render::add_source_options(cl, source);
+    std::string midi_in_path, midi_out_path;
+    add_midi_file_option(cl, midi_in_path);
     CLI::App& app = cl.app();
     app.add_option("-o", out_path, "WAV or FLAC, mono 16-bit, the card's DAC output at 49716 Hz")->type_name("OUT");
     CLI::Option* rate = cl.add_number("--rate", sound.rate, 192000, "resample the sound file to HZ (8000..192000)");
@@ -30,15 +35,16 @@ int cmd_render(const Args& args)
     app.add_option("--dro", dro_path, "the register writes as a DRO version 2 capture")->type_name("OUT");
     app.add_option("--vgm", vgm_path, "the register writes as a VGM 1.71 file (YM3812)")->type_name("OUT");
     app.add_option("--log", log_path, "the register writes as a text log")->type_name("OUT");
+    app.add_option("--midi", midi_out_path, "what the driver played as a Standard MIDI File")->type_name("OUT");
     if (auto done = cl.parse(args))
         return *done;
     const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
     if (rate->count() && sound.rate < 8000)
         return fail("--rate needs a sample rate of 8000..192000 Hz, not '" + rate->as<std::string>() + "'", 2);
-    if (!render::check_source(source, error))
+    if (!add_midi_song_to_source(midi_in_path, source, error) || !render::check_source(source, error))
         return fail(error, 2);
-    if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty())
-        return fail("nothing to write: give -o, --dro, --vgm or --log", 2);
+    if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty() && midi_out_path.empty())
+        return fail("nothing to write: give -o, --dro, --vgm, --log or --midi", 2);
     if ((sound.raw || sound.rate) && out_path.empty())
         return fail("--raw and --rate describe the sound file of -o", 2);
 
@@ -46,7 +52,7 @@ int cmd_render(const Args& args)
         const std::string& path;
         std::vector<uint8_t> (*make)(const render::Capture&);
     } captures[] = {{dro_path, render::write_dro}, {vgm_path, render::write_vgm}, {log_path, render::write_text_log}};
-    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path}) {
+    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path, &midi_out_path}) {
         if (!path->empty() && !tools::check_output(*path, error))
             return fail(error, 1);
     }
@@ -71,6 +77,14 @@ int cmd_render(const Args& args)
         return fail(error, 1);
     for (const auto& c : captures) {
         if (!c.path.empty() && !tools::write_file_atomically(c.path, c.make(result.capture), error))
+            return fail(error, 1);
+    }
+    if (!midi_out_path.empty()) {
+        std::vector<uint8_t> bytes;
+        const midi::MidiOutput played = midi::export_played_music(
+            render::read_played_music(result.capture), builtin_bank_image + (kInstrumentRecordsPos - kBankBase),
+            kInstrumentCount);
+        if (!midi::encode_midi(played, bytes, error) || !tools::write_file_atomically(midi_out_path, bytes, error))
             return fail(error, 1);
     }
     std::printf("rendered %.3f s (%llu samples at 49716 Hz, %zu register writes)\n",

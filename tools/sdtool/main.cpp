@@ -27,6 +27,7 @@ const Subcommand kSubcommands[] = {
     {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
+    {"import-midi", cmd_import_midi, "turn a Standard MIDI File into Sequence text"},
 };
 
 // Runs a subcommand and makes sure that what it printed reached stdout.
@@ -50,7 +51,7 @@ int help()
 {
     std::printf("usage: sdtool COMMAND [ARGS...]   (sdtool COMMAND --help for its options)\n\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::printf("  %-8s %s\n", s.name, s.summary);
+        std::printf("  %-11s %s\n", s.name, s.summary);
     return 0;
 }
 
