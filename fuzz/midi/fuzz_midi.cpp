@@ -20,6 +20,10 @@ void check(bool ok)
 
 }  // namespace
 
+// libsmf leaves its own allocations behind when it refuses a file; those
+// are not the import's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsmf.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t> bytes(data, data + size);

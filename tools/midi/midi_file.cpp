@@ -56,9 +56,84 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at)
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// The chunk framing, which libsmf takes on trust: every chunk lies inside
-// the file, and every track ends with its end-of-track event (libsmf's
-// event reader must not run out of bytes inside a track).
+// A variable-length quantity at `at` (at most four bytes) inside [at, end).
+bool read_vlq(const std::vector<uint8_t>& b, size_t& at, size_t end, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (at >= end)
+            return false;
+        const uint8_t byte = b[at++];
+        value = value << 7 | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The framing of one track's events, which libsmf takes on trust (it
+// asserts, and ends the process, on some broken events): delta times,
+// status bytes, running status (ended by meta and system exclusive
+// events, as the standard has it), data lengths, and the end-of-track
+// event as the last one.
+bool events_fit(const std::vector<uint8_t>& b, size_t at, size_t end, int track, std::string& error)
+{
+    uint8_t running = 0;
+    const auto fail = [&](const std::string& why) {
+        error = "not a usable MIDI file: track " + std::to_string(track) + ", byte " + std::to_string(at) + ": " + why;
+        return false;
+    };
+    while (at < end) {
+        uint32_t delta = 0, length = 0;
+        if (!read_vlq(b, at, end, delta))
+            return fail("a delta time that is cut off or longer than four bytes");
+        if (at >= end)
+            return fail("a delta time without an event");
+        uint8_t status = b[at];
+        if (status & 0x80) {
+            ++at;
+        } else if (running) {
+            status = running;
+        } else {
+            return fail("a data byte without a status byte (running status does not carry across a meta or "
+                        "system exclusive event)");
+        }
+        if (status == 0xFF) {
+            if (at >= end)
+                return fail("a meta event without its type");
+            const uint8_t type = b[at++];
+            if (!read_vlq(b, at, end, length) || length > end - at)
+                return fail("a meta event longer than its track");
+            at += length;
+            running = 0;
+            if (type == 0x2F) {
+                if (at != end)
+                    return fail("events after the end-of-track event");
+                return true;
+            }
+        } else if (status == 0xF0 || status == 0xF7) {
+            if (!read_vlq(b, at, end, length) || length > end - at)
+                return fail("a system exclusive event longer than its track");
+            at += length;
+            running = 0;
+        } else if (status > 0xF0) {
+            return fail("status byte " + hex(status) + ", which a file cannot hold");
+        } else {
+            const size_t n = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+            if (n > end - at)
+                return fail("a channel message cut off by the end of its track");
+            for (size_t i = 0; i < n; ++i)
+                if (b[at + i] & 0x80)
+                    return fail("a channel message with a status byte " + hex(b[at + i]) + " among its data");
+            at += n;
+            running = status;
+        }
+    }
+    return fail("the track's last bytes are not its end-of-track event");
+}
+
+// The chunk framing: every chunk lies inside the file, every track's
+// events fit it and end with the end-of-track event.
 bool chunks_fit(const std::vector<uint8_t>& bytes, std::string& error)
 {
     int track = 0;
@@ -81,6 +156,8 @@ bool chunks_fit(const std::vector<uint8_t>& bytes, std::string& error)
                         (length == 0 ? " is empty" : " does not end with an end-of-track event");
                 return false;
             }
+            if (!events_fit(bytes, at + 8, end, track, error))
+                return false;
         }
         at += 8 + length;
     }
@@ -97,7 +174,12 @@ bool read_midi(const std::vector<uint8_t>& bytes, MidiFile& file, std::string& e
         return false;
     }
     // The header's format and division, for a clearer refusal than libsmf's.
-    if (bytes[8] == 0 && bytes[9] == 2) {
+    if (be32(bytes, 4) != 6 || bytes[8] != 0 || bytes[9] > 2) {
+        error = "not a usable MIDI file: a header of " + std::to_string(be32(bytes, 4)) + " bytes, format " +
+                std::to_string(bytes[8] << 8 | bytes[9]);
+        return false;
+    }
+    if (bytes[9] == 2) {
         error = "MIDI format 2 (independent patterns) is not supported; export as format 0 or 1";
         return false;
     }

@@ -1,14 +1,15 @@
 // Standard MIDI Files through libsmf: reading a file into its events in
 // time order (the tempo map already applied), and writing events out.
 //
-// Reading refuses, with a message: what libsmf cannot parse or only parses
-// in part (a truncated file, garbage, a broken or empty track chunk: libsmf
+// Reading refuses, with a message: a file whose chunks or events are not
+// well framed (checked here first, since libsmf ends the process on some
+// broken events: truncated files, garbage, empty tracks, data bytes that
+// rely on running status across a meta or system exclusive event, which the
+// standard ends there), what libsmf cannot parse or only parses in part (it
 // reports these as warnings and keeps what it got, which is never taken),
 // format 2,
-// SMPTE time division, meta events of a type the standard does not define
-// (what libsmf makes of data bytes after a meta event that rely on running
-// status: the standard ends running status at a meta event), and times
-// past kLongestMidiSeconds.
+// SMPTE time division, meta events of a type the standard does not define,
+// and times past kLongestMidiSeconds.
 #pragma once
 
 #include <cstdint>
