@@ -10,6 +10,8 @@ grep -q "^org 0x" piece.sds && grep -q "START_SEQUENCE 61" piece.sds || fail "no
 "$sdtool" asm piece.sds -o piece.bin >/dev/null || fail "the imported text does not assemble"
 "$sdtool" render --midi-file piece.mid --seconds 5 -o piece.wav >/dev/null || fail "render --midi-file"
 [ -s piece.wav ] || fail "no WAV"
+"$sdtool" trace --midi-file piece.mid --steps 20 >trace.txt || fail "trace --midi-file"
+grep -q "^0 a[0-8] " trace.txt || fail "the trace plays no note in its first step: $(head -3 trace.txt)"
 printf 'program 0-127 bells\n' >all_bells.map
 "$sdtool" import-midi piece.mid -o bells.sds --map all_bells.map >/dev/null || fail "--map"
 grep -q "SET_INSTRUMENT 6" bells.sds || fail "the map did not apply"

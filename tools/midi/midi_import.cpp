@@ -620,8 +620,9 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
     std::vector<bool> used(9, false);
     for (int c : sequence_channels)
         used[c] = true;
+    // Before RHYTHM_SETUP, which sets voices 6 to 8 up again.
     for (int c = 0; c < 9; ++c)
-        if (!used[c] && !(result.rhythm && c >= 6))
+        if (!used[c])
             out << "    SILENCE_CHANNEL " << c << "\n";
     for (int c : sequence_channels)
         out << "    SET_TRIM " << c << " 0\n";
