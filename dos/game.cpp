@@ -31,6 +31,14 @@
 //                              and exit while it plays
 //   GAME sampleend FILE        the sample position, WaitSampleEnd, then the
 //                              OPL2 status (timer flags); FreeSamples
+//   GAME random FILE SECONDS SEED  a hostile game: random driver calls
+//                              (random CX, DX, SI, DS; the files GOOD.MUS,
+//                              BAD.MUS, SMALL.RAW, BIG.RAW and NONE.RAW or
+//                              a random DS:DX) for SECONDS of BIOS ticks;
+//                              not the calls that end the residence (C001h,
+//                              C010h) nor the music waits that may never
+//                              end (C003h, C006h, C007h); sample waits only
+//                              for short samples. The number of calls made
 //   GAME waitfile NAME         waits until a file of that name exists (the
 //                              host creates it)
 //   GAME hold FILE SONG TICKS  QueueSong, then TICKS BIOS clock ticks of
@@ -48,6 +56,11 @@
 //                              is marked, every tick calls the driver
 //                              (NoOperation, and AX=0003h passed on), and
 //                              the 18th queues song 1
+//   GAME keys D:K [D:K]...     stays resident on int 1Ch and types the
+//                              key K (one character, or "esc") into the
+//                              BIOS keyboard buffer D BIOS ticks after the
+//                              previous one (after the start, for the first)
+//   GAME screen FILE           the text screen (B800h), one line per row
 //   GAME dosstack              stays resident on int 21h, as DOS itself
 //                              behaves: every call moves to a stack of its
 //                              own and runs 2 ms there with interrupts
@@ -75,7 +88,7 @@ constexpr uint16_t kRecorderAnswer = 0x5EC0;
 
 // ---- command line --------------------------------------------------------
 
-constexpr int kMaxWords = 4;
+constexpr int kMaxWords = 8;
 char words[kMaxWords][32];
 int word_count = 0;
 
@@ -543,6 +556,70 @@ void command_sampleend()
     call_driver(0xC00E);
 }
 
+uint16_t random_state = 1;
+
+// xorshift16: every state but 0 in turn.
+uint16_t random16()
+{
+    random_state ^= static_cast<uint16_t>(random_state << 7);
+    random_state ^= static_cast<uint16_t>(random_state >> 9);
+    random_state ^= static_cast<uint16_t>(random_state << 8);
+    return random_state;
+}
+
+const char* const kRandomFiles[] = {"GOOD.MUS", "BAD.MUS", "SMALL.RAW", "BIG.RAW", "NONE.RAW"};
+
+bool ends_residence_or_may_wait_for_ever(uint16_t ax)
+{
+    return ax == 0xC001 || ax == 0xC010 || ax == 0xC003 || ax == 0xC006 || ax == 0xC007;
+}
+
+void command_random()
+{
+    const uint16_t ticks = static_cast<uint16_t>(number(words[2]) * 18);
+    random_state = static_cast<uint16_t>(number(words[3]) | 1);
+    constexpr uint16_t kDivisors[] = {30, 60, 120, 170, 239, 400, 1193};
+    uint16_t calls = 0;
+    const uint16_t start = bios_ticks();
+    while (static_cast<uint16_t>(bios_ticks() - start) < ticks && calls < 60000) {
+        uint16_t ax = static_cast<uint16_t>(0xC000 + random16() % 0x26);
+        if (ends_residence_or_may_wait_for_ever(ax)) {
+            continue;
+        }
+        Registers regs{};
+        regs.ax = ax;
+        regs.bx = random16();
+        regs.cx = random16() % 4 == 0 ? random16() : static_cast<uint16_t>(random16() % 41);
+        regs.dx = random16();
+        regs.si = random16();
+        regs.di = random16();
+        regs.ds = random16() % 4 == 0 ? random16() : data_segment();
+        regs.es = data_segment();
+        if ((ax == 0xC00B || ax == 0xC00C) && random16() % 5 != 0) {
+            regs.ds = data_segment();
+            regs.dx = offset_of(kRandomFiles[random16() % 5]);
+        }
+        if (ax == 0xC004 || ax == 0xC005 || ax == 0xC00D || ax == 0xC013 || ax == 0xC01C) {
+            regs.dx = kDivisors[random16() % 7];
+        }
+        // A waiting call only for a sample of at most 3,000 bytes (at most
+        // 3 s at these rates); the others start longer ones.
+        if (ax == 0xC005 || ax == 0xC004 || ax == 0xC01C) {
+            regs.cx = static_cast<uint16_t>(regs.cx % 3000);
+        }
+        if (ax == 0xC00D || ax == 0xC008 || ax == 0xC009) {
+            call_driver(0xC021, 0);  // ends a playing sample first
+        }
+        software_interrupt(0x33, regs);
+        ++calls;
+        wait_ticks(static_cast<uint16_t>(random16() % 3));
+    }
+    call_driver(0xC011);
+    report.text("calls ");
+    report.decimal(calls);
+    report.end_line();
+}
+
 FarPtr dos_entry;
 bool disk_swapped = false;
 
@@ -642,6 +719,79 @@ void command_dosstack()
     stay_resident();
 }
 
+// The typist: key words "D:K" of the command line, and the BIOS ticks
+// left until the next one.
+constexpr int kMaxKeys = kMaxWords - 1;
+uint16_t key_delays[kMaxKeys];
+uint8_t key_codes[kMaxKeys];
+int key_total = 0;
+int keys_typed = 0;
+uint16_t ticks_to_next_key = 0;
+
+// The BIOS keyboard ring in the BIOS data area: head and tail offsets at
+// 1Ah and 1Ch, the ring's bounds at 80h and 82h.
+void type_key(uint8_t code)
+{
+    const uint16_t tail = far_read16(FarPtr{0x1C, 0x40});
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next == far_read16(FarPtr{0x82, 0x40}))
+        next = far_read16(FarPtr{0x80, 0x40});
+    if (next == far_read16(FarPtr{0x1A, 0x40}))
+        return;  // full
+    far_write16(FarPtr{tail, 0x40}, code);
+    far_write16(FarPtr{0x1C, 0x40}, next);
+}
+
+FarPtr type_on_tick(Registers&)
+{
+    if (keys_typed < key_total && --ticks_to_next_key == 0) {
+        type_key(key_codes[keys_typed++]);
+        if (keys_typed < key_total)
+            ticks_to_next_key = key_delays[keys_typed];
+    }
+    return previous_tick_hook;
+}
+
+void command_keys()
+{
+    for (int i = 1; i < word_count && key_total < kMaxKeys; ++i) {
+        const char* word = words[i];
+        const char* key = word;
+        while (*key != 0 && *key != ':')
+            ++key;
+        if (*key == 0 || key[1] == 0)
+            continue;
+        ++key;
+        key_delays[key_total] = number(word) == 0 ? 1 : number(word);
+        key_codes[key_total] = same_word(key, "esc") ? 27 : static_cast<uint8_t>(*key);
+        ++key_total;
+    }
+    if (key_total == 0)
+        return;
+    ticks_to_next_key = key_delays[0];
+    previous_tick_hook = dos_get_vector(0x1C);
+    dos_set_vector(0x1C, bind_entry(Entry::driver_call, type_on_tick));
+    stay_resident();
+}
+
+void command_screen()
+{
+    char row[81];
+    for (uint16_t r = 0; r < 25; ++r) {
+        uint16_t end = 0;
+        for (uint16_t c = 0; c < 80; ++c) {
+            row[c] = static_cast<char>(far_read8(FarPtr{static_cast<uint16_t>((r * 80 + c) * 2), 0xB800}));
+            if (row[c] == 0)
+                row[c] = ' ';
+            if (row[c] != ' ' && row[c] != 0)
+                end = static_cast<uint16_t>(c + 1);
+        }
+        row[end] = 0;
+        report.text(row);
+        report.end_line();
+    }
+}
+
 struct Command {
     const char* name;
     void (*run)();
@@ -654,6 +804,7 @@ constexpr Command kCommands[] = {
     {"hold", command_hold},       {"stack", command_stack},       {"oplclear", command_oplclear},
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
     {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
+    {"keys", command_keys},       {"screen", command_screen},     {"random", command_random},
 };
 
 }  // namespace
@@ -666,7 +817,7 @@ extern "C" int dos_main()
     if (word_count == 0) {
         return 1;
     }
-    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile");
+    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile") && !same_word(words[0], "keys");
     if (writes_report && !report.create(words[1])) {
         return 1;
     }

@@ -6,19 +6,23 @@
 #include <vector>
 
 #include "tools/asm/operand_rules.h"
+#include "tools/common/number_text.h"
+#include "tools/common/text_lines.h"
 
 namespace music_desc {
 namespace {
 
 constexpr std::array<unsigned, 10> kLengths = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48};
 
+// Decimal or hex after 0x (tools/common/number_text.h), with a sign.
 bool parse_number(const std::string& text, long min, long max, long& value)
 {
-    if (text.empty())
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto magnitude = tools::parse_number(negative ? text.substr(1) : text, 0x7FFFFFFF);
+    if (!magnitude)
         return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (*end != '\0' || v < min || v > max)
+    const long v = negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude);
+    if (v < min || v > max)
         return false;
     value = v;
     return true;
@@ -26,6 +30,7 @@ bool parse_number(const std::string& text, long min, long max, long& value)
 
 class Parser {
 public:
+    unsigned line_number = 0;  // of the statement line() is given
     explicit Parser(MusicFileDesc& desc) : desc_(desc) {}
 
     bool line(const std::vector<std::string>& t, std::string& error);
@@ -92,8 +97,14 @@ private:
     MusicFileDesc& desc_;
     Song* song_ = nullptr;
     int voice_ = -1;
+    std::array<bool, 3> voices_described_{};  // in the current song
     std::vector<std::string> pending_labels_;
-    std::vector<std::pair<std::string, const Song*>> used_labels_;
+    struct LabelUse {
+        std::string label;
+        const Song* song;
+        unsigned line;
+    };
+    std::vector<LabelUse> used_labels_;
 };
 
 bool Parser::line(const std::vector<std::string>& t, std::string& error)
@@ -138,6 +149,7 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
         song_->number = static_cast<unsigned>(a);
         song_->tempo = static_cast<uint16_t>(b);
         voice_ = -1;
+        voices_described_ = {};
         return true;
     }
     if (k == "voice") {
@@ -150,6 +162,11 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
             return false;
         }
         voice_ = static_cast<int>(a - 1);
+        if (voices_described_[voice_]) {
+            error = "voice " + t[1] + " of song " + std::to_string(song_->number) + " is described twice";
+            return false;
+        }
+        voices_described_[voice_] = true;
         return true;
     }
     if (k == "note") {
@@ -195,7 +212,7 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
         }
         if (!add(static_cast<uint16_t>(0xC300 | a), error) || !add(0, error, t[2]))
             return false;
-        used_labels_.emplace_back(t[2], song_);
+        used_labels_.push_back({t[2], song_, line_number});
         return true;
     }
     if (k == "word") {
@@ -226,9 +243,10 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
 
 bool Parser::finish(std::string& error)
 {
-    for (const auto& [label, song] : used_labels_) {
-        if (!song->labels.count(label)) {
-            error = "song " + std::to_string(song->number) + ": label '" + label + "' is never defined";
+    for (const LabelUse& use : used_labels_) {
+        if (!use.song->labels.count(use.label)) {
+            error = "line " + std::to_string(use.line) + ": label '" + use.label + "' is never defined in song " +
+                    std::to_string(use.song->number);
             return false;
         }
     }
@@ -242,17 +260,18 @@ bool parse_description(const std::string& text, MusicFileDesc& desc, std::string
     desc = {};
     desc.songs.reserve(32);  // the parser keeps a pointer to the current song
     Parser parser(desc);
-    std::istringstream in(text);
-    std::string raw;
-    for (unsigned number = 1; std::getline(in, raw); ++number) {
+    unsigned number = 0;
+    for (const std::string_view raw : tools::text_lines(text)) {
+        ++number;
         const size_t comment = raw.find(';');
-        std::istringstream words(raw.substr(0, comment));
+        std::istringstream words(std::string(raw.substr(0, comment)));
         std::vector<std::string> t;
         for (std::string w; words >> w;)
             t.push_back(w);
         if (t.empty())
             continue;
         std::string message;
+        parser.line_number = number;
         if (!parser.line(t, message)) {
             error = "line " + std::to_string(number) + ": " + message;
             return false;
