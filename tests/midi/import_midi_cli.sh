@@ -15,6 +15,8 @@ grep -q "^0 a[0-8] " trace.txt || fail "the trace plays no note in its first ste
 printf 'program 0-127 bells\n' >all_bells.map
 "$sdtool" import-midi piece.mid -o bells.sds --map all_bells.map >/dev/null || fail "--map"
 grep -q "SET_INSTRUMENT 6" bells.sds || fail "the map did not apply"
+"$sdtool" render --midi-file piece.mid --midi-map all_bells.map --seconds 2 --log bells.log >/dev/null ||
+  fail "render --midi-map"
 
 printf 'MThd\000\000\000\006\000\000\000\001\000\140MTrk\000\000\000\050\000\220' >bad.mid
 printf 'program 200 piano\n' >bad.map
@@ -30,6 +32,8 @@ bad.map:1: bad program|import-midi piece.mid -o x.sds --map bad.map
 --song must be 8..135|import-midi piece.mid -o x.sds --song 3
 bad.mid: not a usable MIDI file|render --midi-file bad.mid -o x.wav
 does not go with --song|render --midi-file piece.mid --song 1 -o x.wav
+goes with --midi-file|render --song 1 --midi-map all_bells.map -o x.wav
+bad.map:1: bad program|trace --midi-file piece.mid --midi-map bad.map --steps 1
 CASES
 ls | grep -q -e '^x' -e '\.part' && fail "outputs left behind: $(ls)"
 finish "import-midi and render --midi-file, --midi"

@@ -129,6 +129,31 @@ TEST(MidiSong, ElevenKeysAtOnceKeepNineAndReportTheRest)
     EXPECT_LT(shortened->end - shortened->start, 0.4);
 }
 
+TEST(MidiSong, AMapFilesRegisterSetsAndProgramChangesReachTheVoice)
+{
+    Composer c;
+    c.program(0, 0, 80);
+    c.note(0, 60, 0, 400);
+    c.program(0, 480, 0);
+    c.note(0, 62, 480, 900);
+    midi::ImportOptions options;
+    std::string error;
+    ASSERT_TRUE(midi::parse_instrument_map("timbre lead 0x22 0x21 0x0C 1 2 0x1A 0x05 0xF3 0xF2 0x45 0x46\n"
+                                           "program 80 lead\n",
+                                           "lead.map", options.map, error))
+        << error;
+    MidiSong song;
+    ASSERT_TRUE(make_midi_song(midi_test::write_temp("midi_map_test.mid", c.bytes()), options, song, error)) << error;
+    const midi_test::Played played = midi_test::play(midi_test::midi_source(song, 2));
+    ASSERT_EQ(played.music.notes.size(), 2u);
+    const auto& lead = played.music.notes[0].registers;
+    const std::array<uint8_t, 11> want{0x22, 0x21, 0x0C, 1, 2, 0x1A, 0x05, 0xF3, 0xF2, 0x45, 0x46};
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10})
+        EXPECT_EQ(lead[i], want[i]) << "register byte " << i;
+    // Program 0 afterwards: the bank's piano (instrument 0).
+    EXPECT_NE(played.music.notes[1].registers, lead);
+}
+
 TEST(MidiSong, LoopMarkersRepeatEveryVoiceInStep)
 {
     Composer c;

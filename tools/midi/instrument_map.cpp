@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "tools/common/file_io.h"
 #include "tools/common/number_text.h"
 
 namespace midi {
@@ -149,6 +150,16 @@ bool parse_instrument_map(const std::string& text, const std::string& name, Inst
         }
     }
     return true;
+}
+
+}  // namespace midi
+
+namespace midi {
+
+bool read_instrument_map(const std::string& path, InstrumentMap& map, std::string& error)
+{
+    std::string text;
+    return tools::read_whole_file(path, text, error) && parse_instrument_map(text, path, map, error);
 }
 
 }  // namespace midi

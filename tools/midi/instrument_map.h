@@ -41,6 +41,9 @@ InstrumentMap default_instrument_map();
 bool parse_instrument_map(const std::string& text, const std::string& name, InstrumentMap& map,
                           std::string& error);
 
+// The same from a file; "cannot read 'PATH': ..." when it cannot be read.
+bool read_instrument_map(const std::string& path, InstrumentMap& map, std::string& error);
+
 // The program that stands for an instrument number in an export: the
 // first program the default map gives it (0 for an instrument no program
 // has).

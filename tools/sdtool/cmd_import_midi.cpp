@@ -28,12 +28,8 @@ int cmd_import_midi(const Args& args)
     std::string error;
     if (options.song < 8)
         return cl.fail("--song must be 8..135 (songs 0 to 7 belong to the driver's functions)");
-    if (!map_path.empty()) {
-        std::string text;
-        if (!tools::read_whole_file(map_path, text, error) ||
-            !midi::parse_instrument_map(text, map_path, options.map, error))
-            return cl.fail(error);
-    }
+    if (!map_path.empty() && !midi::read_instrument_map(map_path, options.map, error))
+        return cl.fail(error);
     if (!tools::check_output(out_path, error))
         return cl.fail(error, 1);
     MidiSong song;

@@ -25,8 +25,9 @@ int cmd_render(const Args& args)
     tools::CommandLine cl("sdtool render",
                           "Renders music through the simulated PC, or a capture, to a sound file and capture files.");
     render::add_source_options(cl, source);
-    std::string midi_in_path, midi_out_path;
-    add_midi_file_option(cl, midi_in_path);
+    MidiFileOption midi_in;
+    std::string midi_out_path;
+    add_midi_file_option(cl, midi_in);
     CLI::App& app = cl.app();
     app.add_option("-o", out_path, "WAV or FLAC, mono 16-bit, the card's DAC output at 49716 Hz")->type_name("OUT");
     CLI::Option* rate = cl.add_number("--rate", sound.rate, 192000, "resample the sound file to HZ (8000..192000)");
@@ -41,7 +42,7 @@ int cmd_render(const Args& args)
     const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
     if (rate->count() && sound.rate < 8000)
         return fail("--rate needs a sample rate of 8000..192000 Hz, not '" + rate->as<std::string>() + "'", 2);
-    if (!add_midi_song_to_source(midi_in_path, source, error) || !render::check_source(source, error))
+    if (!add_midi_song_to_source(midi_in, source, error) || !render::check_source(source, error))
         return fail(error, 2);
     if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty() && midi_out_path.empty())
         return fail("nothing to write: give -o, --dro, --vgm, --log or --midi", 2);

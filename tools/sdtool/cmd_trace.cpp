@@ -2,7 +2,7 @@
 // every OPL2 register data write.
 //
 //   sdtool trace [--load POS=FILE]... [--song-table POS] [--request STEP:SONG]...
-//                [--midi-file FILE] --steps N [--state] [--dump-space FILE]
+//                [--midi-file FILE [--midi-map MAP]] --steps N [--state] [--dump-space FILE]
 //
 // Start state: the simulated PC with sounddrv installed by its own program
 // entry (built-in bank in place, reset_engine done, bank 0 selected, queue
@@ -130,17 +130,19 @@ int cmd_trace(const Args& args)
     tools::CommandLine cl("sdtool trace", "Runs sequencer steps on the driver as installed and prints every OPL2 "
                                           "register data write.");
     declare(cl, o);
-    std::string midi_path;
-    add_midi_file_option(cl, midi_path);
+    MidiFileOption midi_in;
+    add_midi_file_option(cl, midi_in);
     if (auto done = cl.parse(args))
         return *done;
-    if (!midi_path.empty()) {
+    if (!midi_in.path.empty() || !midi_in.map_path.empty()) {
         MidiSong song;
         std::string error;
-        if (!make_midi_song(midi_path, midi::ImportOptions{}, song, error))
+        if (midi_in.path.empty())
+            return cl.fail("--midi-map goes with --midi-file");
+        if (!make_midi_song(midi_in, song, error))
             return cl.fail(error);
         for (auto& [position, bytes] : song.loads)
-            o.loads.push_back({position, midi_path, bytes});
+            o.loads.push_back({position, midi_in.path, bytes});
         o.requests.insert(o.requests.begin(), {0, uint16_t(midi::kDefaultFirstSong)});
     }
     for (auto& load : o.loads) {
