@@ -154,6 +154,27 @@ TEST(MidiSong, AMapFilesRegisterSetsAndProgramChangesReachTheVoice)
     EXPECT_NE(played.music.notes[1].registers, lead);
 }
 
+TEST(MidiSong, VelocityVolumeAndExpressionSetTheCarrierLevel)
+{
+    Composer c;
+    c.program(0, 0, 0);
+    c.note(0, 60, 0, 200, 100);                // the default volume 100: the velocity's 6 steps
+    c.note(0, 60, 240, 440, 127);              // velocity 127: 0 steps
+    c.event(0, 460, {0xB0, 7, 50});            // volume 50: 22 steps, 16 more than volume 100
+    c.note(0, 60, 480, 680, 127);
+    c.event(0, 700, {0xB0, 11, 64});           // expression 64: 16 steps more
+    c.note(0, 60, 720, 920, 127);
+    MidiSong song;
+    std::string error;
+    ASSERT_TRUE(make_midi_song(midi_test::write_temp("midi_level_test.mid", c.bytes()), {}, song, error)) << error;
+    const midi_test::Played played = midi_test::play(midi_test::midi_source(song, 3));
+    ASSERT_EQ(played.music.notes.size(), 4u);
+    const auto level = [&](int i) { return played.music.notes[i].registers[6] & 0x3F; };
+    EXPECT_EQ(level(0) - level(1), 6);
+    EXPECT_EQ(level(2) - level(1), 16);
+    EXPECT_EQ(level(3) - level(2), 16);
+}
+
 TEST(MidiSong, LoopMarkersRepeatEveryVoiceInStep)
 {
     Composer c;

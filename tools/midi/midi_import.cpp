@@ -44,9 +44,19 @@ struct ChannelState {
     int rpn_msb = 127, rpn_lsb = 127;
     int range_semitones = 2, range_cents = 0;
     bool bend_clamped = false;
-    std::vector<Change> levels{{0.0, 0}};  // attenuation of volume and expression
+    // Attenuation of volume and expression against the default volume 100
+    // (so a louder volume is a negative offset).
+    std::vector<Change> levels{{0.0, 0}};
     std::vector<Change> bends{{0.0, 0}};
 };
+
+int channel_level(int volume, int expression)
+{
+    return std::min(63, attenuation_of_level(volume) - attenuation_of_level(100) + attenuation_of_level(expression));
+}
+
+// A note's volume offset: its velocity's attenuation and its channel's.
+int note_level(int velocity, int channel) { return std::clamp(attenuation_of_level(velocity) + channel, -63, 63); }
 
 int value_at(const std::vector<Change>& changes, double t)
 {
@@ -251,7 +261,7 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
         case 0xB0:
             if (d1 == 7 || d1 == 11) {
                 (d1 == 7 ? c.volume : c.expression) = d2;
-                c.levels.push_back({t, std::min(63, attenuation_of_level(c.volume) + attenuation_of_level(c.expression))});
+                c.levels.push_back({t, channel_level(c.volume, c.expression)});
             } else if (d1 == 111) {
                 if (loop_start < 0)
                     loop_start = t;
@@ -263,7 +273,7 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
                 (d1 == 6 ? c.range_semitones : c.range_cents) = d2;
             } else if (d1 == 121) {
                 c.expression = 127;
-                c.levels.push_back({t, attenuation_of_level(c.volume)});
+                c.levels.push_back({t, channel_level(c.volume, c.expression)});
                 c.bends.push_back({t, 0});
             } else if (d1 == 120 || d1 == 123) {
                 for (int k = 0; k < 128; ++k)
@@ -463,22 +473,21 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
         const ChannelState& c = channels[n.channel];
         if (n.channel == kDrumChannel) {
             const uint8_t bit = drum_of_key(n.key);
-            actions[drum_index].push_back({n.start, Action::drum_level, bit,
-                                           std::min(63, attenuation_of_level(n.velocity) + value_at(c.levels, n.on))});
+            actions[drum_index].push_back(
+                {n.start, Action::drum_level, bit, std::max(0, note_level(n.velocity, value_at(c.levels, n.on)))});
             actions[drum_index].push_back({n.start, Action::drum_hit, bit});
             ++result.hits;
             continue;
         }
         ++result.notes;
         auto& a = actions[n.voice];
-        const int velocity_att = attenuation_of_level(n.velocity);
         a.push_back({n.start, Action::instrument, options.map.instrument[n.program]});
-        a.push_back({n.start, Action::volume, std::min(63, velocity_att + value_at(c.levels, n.on))});
+        a.push_back({n.start, Action::volume, note_level(n.velocity, value_at(c.levels, n.on))});
         a.push_back({n.start, Action::bend, value_at(c.bends, n.on)});
         a.push_back({n.start, Action::note_on, n.key});
         for (const Change& l : c.levels)
             if (const int t = tick_of(l.time); l.time > n.on && t > n.start && t < n.end)
-                a.push_back({t, Action::volume, std::min(63, velocity_att + l.value)});
+                a.push_back({t, Action::volume, note_level(n.velocity, l.value)});
         for (const Change& b : c.bends)
             if (const int t = tick_of(b.time); b.time > n.on && t > n.start && t < n.end)
                 a.push_back({t, Action::bend, b.value});
@@ -508,7 +517,7 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
         w.add("SET_CUT 0");
         if (result.tempo != 255)
             w.add("SET_TEMPO " + std::to_string(result.tempo));
-        int instrument = -1, volume = -1, bend = 0;
+        int instrument = -1, volume = -1000, bend = 0;
         std::array<int, 5> drum_levels;
         drum_levels.fill(-1);
         int tick = 0;
@@ -536,7 +545,7 @@ bool import_midi(const MidiFile& file, const ImportOptions& options, ImportResul
             }
             if (instrument >= 0)
                 w.add("SET_INSTRUMENT " + std::to_string(instrument));
-            if (volume >= 0)
+            if (volume != -1000)
                 w.add("SET_VOLUME " + std::to_string(volume));
             w.add("SET_BEND " + std::to_string(bend));
         };
