@@ -175,6 +175,36 @@ TEST(MidiSong, VelocityVolumeAndExpressionSetTheCarrierLevel)
     EXPECT_EQ(level(3) - level(2), 16);
 }
 
+TEST(MidiSong, APitchBendWhileANoteSoundsRetunesItWithinTheFilesRange)
+{
+    Composer c;
+    c.note(0, 60, 0, 960);
+    c.event(0, 480, {0xE0, 0x00, 0x60});  // +1 semitone at the default range of 2
+    // Channel 2 sets a range of 1 semitone (RPN 0); its full bend is that semitone.
+    c.event(1, 0, {0xB1, 101, 0});
+    c.event(1, 0, {0xB1, 100, 0});
+    c.event(1, 0, {0xB1, 6, 1});
+    c.note(1, 48, 0, 960);
+    c.event(1, 480, {0xE1, 0x7F, 0x7F});
+    MidiSong song;
+    std::string error;
+    ASSERT_TRUE(make_midi_song(midi_test::write_temp("midi_bend_test.mid", c.bytes()), {}, song, error)) << error;
+    const midi_test::Played played = midi_test::play(midi_test::midi_source(song, 2));
+    std::vector<std::pair<int, double>> heard;
+    for (const auto& n : played.music.notes) {
+        heard.push_back({n.midi, n.start});
+        EXPECT_LE(std::fabs(n.cents), 15.0) << render::pitch_name(n.midi);
+    }
+    ASSERT_EQ(heard.size(), 4u);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard[0].first, 48);
+    EXPECT_EQ(heard[1].first, 49);
+    EXPECT_EQ(heard[2].first, 60);
+    EXPECT_EQ(heard[3].first, 61);
+    EXPECT_NEAR(heard[3].second - heard[2].second, 0.5, kStep);
+    EXPECT_NEAR(heard[1].second - heard[0].second, 0.5, kStep);
+}
+
 TEST(MidiSong, LoopMarkersRepeatEveryVoiceInStep)
 {
     Composer c;
