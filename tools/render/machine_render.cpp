@@ -99,8 +99,6 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
         added << "at 0 exec sounddrv\n";
     if (!options.music_file.empty())
         added << "at " << std::fixed << start << " int33 C00B file=" << name_of(options.music_file) << "\n";
-    if (options.song >= 0)
-        added << "at " << std::fixed << start << " int33 C002 cx=" << options.song << "\n";
     host::GameScript extra;
     if (!options.music_file.empty() && !music_file_usable(options.music_file, error))
         return false;
@@ -108,6 +106,24 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
         error = "--music-file: " + error.substr(error.find(": ") + 2) +
                 " (the driver loads it through DOS: up to 8 characters, a dot and 3)";
         return false;
+    }
+    for (const auto& [position, bytes] : options.loads) {
+        host::GameCommand load;
+        load.kind = host::GameCommand::Kind::poke;
+        load.at = host::from_seconds(start);
+        load.line = 0;
+        load.position = position;
+        load.data = bytes;
+        extra.commands.push_back(std::move(load));
+    }
+    if (options.song >= 0) {
+        std::ostringstream line;
+        line.precision(9);
+        line << "at " << std::fixed << start << " int33 C002 cx=" << options.song << "\n";
+        host::GameScript request;
+        if (!parse_text(line.str(), ".", "song request", request, error))
+            return false;
+        extra.commands.insert(extra.commands.end(), request.commands.begin(), request.commands.end());
     }
 
     // The added commands go right after the script's first exec (or first).

@@ -39,7 +39,8 @@ void add_source_options(tools::CommandLine& command_line, RenderSource& source)
 
 bool check_source(const RenderSource& source, std::string& error)
 {
-    const bool machine = source.machine.song >= 0 || !source.machine.script_path.empty() || !source.machine.music_file.empty();
+    const bool machine = source.machine.song >= 0 || !source.machine.script_path.empty() ||
+                         !source.machine.music_file.empty() || !source.machine.loads.empty();
     if (!source.from.empty() && machine) {
         error = "--from renders a capture; it does not go with --song, --script or --music-file";
         return false;

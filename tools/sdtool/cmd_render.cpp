@@ -5,6 +5,9 @@
 #include <string>
 
 #include "commands.h"
+#include "driver/music/builtin_bank.h"
+#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_export.h"
 #include "tools/common/command_line.h"
 #include "tools/common/output_file.h"
 #include "tools/common/streamed_output.h"
@@ -23,6 +26,9 @@ int cmd_render(const Args& args)
     tools::CommandLine cl("sdtool render",
                           "Renders music through the simulated PC, or a capture, to a sound file and capture files.");
     render::add_source_options(cl, source);
+    MidiFileOption midi_in;
+    std::string midi_out_path;
+    add_midi_file_option(cl, midi_in);
     CLI::App& app = cl.app();
     app.add_option("-o", out_path, "WAV or FLAC, mono 16-bit, the card's DAC output at 49716 Hz")->type_name("OUT");
     CLI::Option* rate = cl.add_number("--rate", sound.rate, 192000, "resample the sound file to HZ (8000..192000)");
@@ -31,15 +37,16 @@ int cmd_render(const Args& args)
     app.add_option("--dro", dro_path, "the register writes as a DRO version 2 capture")->type_name("OUT");
     app.add_option("--vgm", vgm_path, "the register writes as a VGM 1.71 file (YM3812)")->type_name("OUT");
     app.add_option("--log", log_path, "the register writes as a text log")->type_name("OUT");
+    app.add_option("--midi", midi_out_path, "what the driver played as a Standard MIDI File")->type_name("OUT");
     if (auto done = cl.parse(args))
         return *done;
     const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
     if (rate->count() && sound.rate < 8000)
         return fail("--rate needs a sample rate of 8000..192000 Hz, not '" + rate->as<std::string>() + "'", 2);
-    if (!render::check_source(source, error))
+    if (!add_midi_song_to_source(midi_in, source, error) || !render::check_source(source, error))
         return fail(error, 2);
-    if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty())
-        return fail("nothing to write: give -o, --dro, --vgm or --log", 2);
+    if (out_path.empty() && dro_path.empty() && vgm_path.empty() && log_path.empty() && midi_out_path.empty())
+        return fail("nothing to write: give -o, --dro, --vgm, --log or --midi", 2);
     if ((sound.raw || sound.rate) && out_path.empty())
         return fail("--raw and --rate describe the sound file of -o", 2);
 
@@ -55,7 +62,7 @@ int cmd_render(const Args& args)
     } captures[] = {{dro_path, Access::rewritable, render::make_capture_writer<render::DroWriter>, {}, {}},
                     {vgm_path, Access::rewritable, render::make_capture_writer<render::VgmWriter>, {}, {}},
                     {log_path, Access::append_only, render::make_capture_writer<render::TextLogWriter>, {}, {}}};
-    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path}) {
+    for (const std::string* path : {&out_path, &dro_path, &vgm_path, &log_path, &midi_out_path}) {
         if (!path->empty() && !tools::check_output(*path, error))
             return fail(error, 1);
     }
@@ -76,12 +83,17 @@ int cmd_render(const Args& args)
             return fail(error, 1);
         c.writer = c.make(c.file);
     }
-    const bool any_capture = !dro_path.empty() || !vgm_path.empty() || !log_path.empty();
-    const render::RegisterWriteSink to_captures = [&captures](const render::RegisterWrite& w) {
+    // --midi reads what was played from the writes, so they are kept for it
+    // alone.
+    render::Capture played;
+    const bool any_capture = !dro_path.empty() || !vgm_path.empty() || !log_path.empty() || !midi_out_path.empty();
+    const render::RegisterWriteSink to_captures = [&captures, &played, &midi_out_path](const render::RegisterWrite& w) {
         for (auto& c : captures) {
             if (c.writer)
                 c.writer->add(w);
         }
+        if (!midi_out_path.empty())
+            played.writes.push_back(w);
     };
     render::RenderResult result;
     {
@@ -98,6 +110,15 @@ int cmd_render(const Args& args)
             continue;
         c.writer->finish(result.end);
         if (!c.file.commit(error))
+            return fail(error, 1);
+    }
+    if (!midi_out_path.empty()) {
+        played.end = result.end;
+        std::vector<uint8_t> bytes;
+        const midi::MidiOutput exported = midi::export_played_music(
+            render::read_played_music(played), builtin_bank_image + (kInstrumentRecordsPos - kBankBase),
+            kInstrumentCount);
+        if (!midi::encode_midi(exported, bytes, error) || !tools::write_file_atomically(midi_out_path, bytes, error))
             return fail(error, 1);
     }
     std::printf("rendered %.3f s (%llu samples at 49716 Hz, %llu register writes)\n",
