@@ -40,8 +40,10 @@ LAYERS = [
      ["tools: common", "engine", "music", "samples", "services", "host platform", "platform interface"]),
     ("tools: render", ["tools/render/"],
      ["tools: game script", "tools: common", "OPL2 emulator", "host platform", "engine", "platform interface"]),
+    ("tools: roll", ["tools/roll/"],
+     ["tools: render", "tools: assembler", "tools: common", "music", "engine"]),
     ("tools: sdtool", ["tools/sdtool/"],
-     ["tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator",
+     ["tools: roll", "tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator",
       "host platform", "services", "samples", "music", "engine", "platform interface"]),
 ]
 # The chip's register map is the ground: every layer may use it.

@@ -18,3 +18,4 @@ int cmd_mkmusic(const Args& args);
 int cmd_render(const Args& args);
 int cmd_play(const Args& args);
 int cmd_analyze(const Args& args);
+int cmd_roll(const Args& args);
