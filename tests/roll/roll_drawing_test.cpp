@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 
 #include "tools/asm/assembler.h"
@@ -67,7 +69,7 @@ protected:
         ASSERT_TRUE(result.ok()) << result.errors.front().text();
         // The script's poke names the two headers.
         ASSERT_EQ(result.image.base, 0xE000);
-        ASSERT_EQ(result.image.labels.at("drums"), 0xE023);
+        ASSERT_EQ(result.image.labels.at("drums"), 0xE027);
         std::ofstream((*dir_ / "known_notes.bin").string(), std::ios::binary)
             .write(reinterpret_cast<const char*>(result.image.bytes.data()), std::streamsize(result.image.bytes.size()));
         fs::copy_file(fixtures / "known_notes.txt", *dir_ / "known_notes.txt", fs::copy_options::overwrite_existing);
@@ -121,7 +123,8 @@ TEST_F(RollDrawing, EachNoteIsARectangleAtItsTimeAndPitchInItsChannelsColour)
     const struct {
         const char* name;
         int midi, start, length;
-    } notes[] = {{"C4", 60, 0, 36}, {"E4", 64, 36, 36}, {"G4", 67, 72, 72}, {"A4", 69, 144, 72}};
+        bool quiet;
+    } notes[] = {{"C4", 60, 0, 36, false}, {"E4", 64, 36, 36, true}, {"G4", 67, 72, 72, false}, {"A4", 69, 144, 72, false}};
     const roll::RollLayout& l = *layout_;
     const roll::Rgb red = roll::channel_colour(0);
     for (int loop = 0; loop < 3; ++loop) {
@@ -137,14 +140,18 @@ TEST_F(RollDrawing, EachNoteIsARectangleAtItsTimeAndPitchInItsChannelsColour)
             for (double x : {x0 + 4, (x0 + x1) / 2, x1 - 7}) {
                 // The vibrato's line crosses the A4 up and down.
                 const roll::Rgb c = picture_->at(x, y);
-                EXPECT_TRUE(same(c, red) || (n.midi == 69 && between(c, red, roll::pitch_line_colour(0))))
-                    << "at x " << x << ": " << describe(c);
+                if (n.quiet)  // fainter: between the background and the colour
+                    EXPECT_TRUE(between(c, roll::kBackground, red) && !same(c, red) && !same(c, roll::kBackground))
+                        << "at x " << x << ": " << describe(c);
+                else
+                    EXPECT_TRUE(same(c, red) || (n.midi == 69 && between(c, red, roll::pitch_line_colour(0))))
+                        << "at x " << x << ": " << describe(c);
             }
             // Nothing of it before its start or in the rows beside it.
-            EXPECT_FALSE(same(picture_->at(x0 - 4, y), red));
-            EXPECT_FALSE(same(picture_->at((x0 + x1) / 2, y - l.row_height), red));
-            EXPECT_FALSE(same(picture_->at((x0 + x1) / 2, y + l.row_height), red));
-        }
+            for (auto [x, y2] : {std::pair{x0 - 4, y}, {(x0 + x1) / 2, y - l.row_height}, {(x0 + x1) / 2, y + l.row_height}}) {
+                const roll::Rgb c = picture_->at(x, y2);
+                EXPECT_FALSE(between(c, roll::kBackground, red) && !same(c, roll::kBackground)) << describe(c);
+            }        }
     }
     // The axis names the rows as the Sequence text does.
     EXPECT_EQ(roll::note_text(70), "A#4");

@@ -183,6 +183,8 @@ void draw_roll_area(cairo_t* cr, const RollModel& m, const RollLayout& l)
             continue;
         const double x0 = l.x_of(n.start), x1 = std::max(l.x_of(n.end), x0 + 1);
         const double y0 = l.row_top(n.midi);
+        // Over the background, not the grid: a faint note is a lighter colour.
+        rect(cr, x0, y0 + 1, x1, y0 + l.row_height - 1, kBackground);
         rect(cr, x0, y0 + 1, x1, y0 + l.row_height - 1, channel_colour(n.voice), note_opacity(n.level));
     }
     for (const PitchLine& p : m.lines) {
