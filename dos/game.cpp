@@ -48,6 +48,11 @@
 //                              is marked, every tick calls the driver
 //                              (NoOperation, and AX=0003h passed on), and
 //                              the 18th queues song 1
+//   GAME keys D:K [D:K]...     stays resident on int 1Ch and types the
+//                              key K (one character, or "esc") into the
+//                              BIOS keyboard buffer D BIOS ticks after the
+//                              previous one (after the start, for the first)
+//   GAME screen FILE           the text screen (B800h), one line per row
 //   GAME dosstack              stays resident on int 21h, as DOS itself
 //                              behaves: every call moves to a stack of its
 //                              own and runs 2 ms there with interrupts
@@ -75,7 +80,7 @@ constexpr uint16_t kRecorderAnswer = 0x5EC0;
 
 // ---- command line --------------------------------------------------------
 
-constexpr int kMaxWords = 4;
+constexpr int kMaxWords = 8;
 char words[kMaxWords][32];
 int word_count = 0;
 
@@ -642,6 +647,79 @@ void command_dosstack()
     stay_resident();
 }
 
+// The typist: key words "D:K" of the command line, and the BIOS ticks
+// left until the next one.
+constexpr int kMaxKeys = kMaxWords - 1;
+uint16_t key_delays[kMaxKeys];
+uint8_t key_codes[kMaxKeys];
+int key_total = 0;
+int keys_typed = 0;
+uint16_t ticks_to_next_key = 0;
+
+// The BIOS keyboard ring in the BIOS data area: head and tail offsets at
+// 1Ah and 1Ch, the ring's bounds at 80h and 82h.
+void type_key(uint8_t code)
+{
+    const uint16_t tail = far_read16(FarPtr{0x1C, 0x40});
+    uint16_t next = static_cast<uint16_t>(tail + 2);
+    if (next == far_read16(FarPtr{0x82, 0x40}))
+        next = far_read16(FarPtr{0x80, 0x40});
+    if (next == far_read16(FarPtr{0x1A, 0x40}))
+        return;  // full
+    far_write16(FarPtr{tail, 0x40}, code);
+    far_write16(FarPtr{0x1C, 0x40}, next);
+}
+
+FarPtr type_on_tick(Registers&)
+{
+    if (keys_typed < key_total && --ticks_to_next_key == 0) {
+        type_key(key_codes[keys_typed++]);
+        if (keys_typed < key_total)
+            ticks_to_next_key = key_delays[keys_typed];
+    }
+    return previous_tick_hook;
+}
+
+void command_keys()
+{
+    for (int i = 1; i < word_count && key_total < kMaxKeys; ++i) {
+        const char* word = words[i];
+        const char* key = word;
+        while (*key != 0 && *key != ':')
+            ++key;
+        if (*key == 0 || key[1] == 0)
+            continue;
+        ++key;
+        key_delays[key_total] = number(word) == 0 ? 1 : number(word);
+        key_codes[key_total] = same_word(key, "esc") ? 27 : static_cast<uint8_t>(*key);
+        ++key_total;
+    }
+    if (key_total == 0)
+        return;
+    ticks_to_next_key = key_delays[0];
+    previous_tick_hook = dos_get_vector(0x1C);
+    dos_set_vector(0x1C, bind_entry(Entry::driver_call, type_on_tick));
+    stay_resident();
+}
+
+void command_screen()
+{
+    char row[81];
+    for (uint16_t r = 0; r < 25; ++r) {
+        uint16_t end = 0;
+        for (uint16_t c = 0; c < 80; ++c) {
+            row[c] = static_cast<char>(far_read8(FarPtr{static_cast<uint16_t>((r * 80 + c) * 2), 0xB800}));
+            if (row[c] == 0)
+                row[c] = ' ';
+            if (row[c] != ' ' && row[c] != 0)
+                end = static_cast<uint16_t>(c + 1);
+        }
+        row[end] = 0;
+        report.text(row);
+        report.end_line();
+    }
+}
+
 struct Command {
     const char* name;
     void (*run)();
@@ -654,6 +732,7 @@ constexpr Command kCommands[] = {
     {"hold", command_hold},       {"stack", command_stack},       {"oplclear", command_oplclear},
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
     {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
+    {"keys", command_keys},       {"screen", command_screen},
 };
 
 }  // namespace
@@ -666,7 +745,7 @@ extern "C" int dos_main()
     if (word_count == 0) {
         return 1;
     }
-    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile");
+    bool writes_report = word_count > 1 && !same_word(words[0], "waitfile") && !same_word(words[0], "keys");
     if (writes_report && !report.create(words[1])) {
         return 1;
     }

@@ -29,7 +29,7 @@ LAYERS = [
     ("services", ["driver/services/"], ["engine", "music", "samples", "platform interface"]),
     ("installer", ["install/"], ["platform interface"]),
     ("DOS platform", ["platform/dos/"], ["platform interface"]),
-    ("OPL2 emulator", ["platform/host/opl2/", "opl2/"], []),
+    ("OPL2 emulator", ["opl2/"], []),
     ("host platform", ["platform/host/"], ["platform interface"]),
     ("DOS programs", ["dos/"],
      ["engine", "music", "samples", "services", "installer", "DOS platform", "platform interface"]),
@@ -39,17 +39,22 @@ LAYERS = [
     ("tools: game script", ["tools/script/"],
      ["tools: common", "engine", "music", "samples", "services", "host platform", "platform interface"]),
     ("tools: render", ["tools/render/"],
-     ["tools: game script", "tools: common", "OPL2 emulator", "host platform", "engine", "platform interface"]),
+     ["tools: game script", "tools: common", "OPL2 emulator", "host platform", "music", "engine",
+      "platform interface"]),
     ("tools: roll", ["tools/roll/"],
      ["tools: render", "tools: assembler", "tools: common", "music", "engine"]),
+    ("tools: game programmer's kit", ["tools/sdk/"], ["services"]),
     ("tools: sdtool", ["tools/sdtool/"],
-     ["tools: roll", "tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator",
-      "host platform", "services", "samples", "music", "engine", "platform interface"]),
+     ["tools: game programmer's kit", "tools: roll", "tools: render", "tools: game script", "tools: assembler", "tools: common",
+      "OPL2 emulator", "host platform", "services", "samples", "music", "engine", "platform interface"]),
+    # The kit a game programmer copies: its header and examples use nothing
+    # else of the tree.
+    ("game programmer's kit", ["sdk/"], []),
 ]
 # The chip's register map is the ground: every layer may use it.
 for _name, _prefixes, _uses in LAYERS[1:]:
     _uses.append("chip")
-CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2"]
+CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk"]
 SOURCE_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

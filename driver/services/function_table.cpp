@@ -32,7 +32,9 @@ void SelectBankFromCaller(Registers& r) { r.ax = SelectBank(r.cx); }
 
 }  // namespace
 
-constinit const DriverFunction FunctionTable[kFunctionCount] = {
+// One routine per slot of kFunctionSlots, in its order (the unsized
+// definition conflicts with the declaration if one is missing or extra).
+constinit const DriverFunction FunctionTable[] = {
     InstallFromCaller,            // C000h Install
     Uninstall,                    // C001h
     QueueSong,                    // C002h

@@ -24,12 +24,14 @@
 
 #include <cstdint>
 
+#include "driver/services/function_slots.h"
 #include "platform/platform.h"
 
 constexpr uint8_t kDriverInterrupt = 0x33;
 constexpr uint16_t kFirstFunction = 0xC000;
 constexpr uint16_t kInstalledAnswer = 0x0045;  // InstallCheck's 'E' in AL
-constexpr uint16_t kFunctionCount = 35;  // C000h..C022h
+constexpr uint16_t kFunctionCount = kFunctionSlotCount;  // C000h..C022h
+static_assert(kFunctionCount == 35 && kFunctionSlots[0].number == kFirstFunction);
 
 using DriverFunction = void (*)(platform::Registers& regs);
 extern const DriverFunction FunctionTable[kFunctionCount];

@@ -19,3 +19,4 @@ int cmd_render(const Args& args);
 int cmd_play(const Args& args);
 int cmd_analyze(const Args& args);
 int cmd_roll(const Args& args);
+int cmd_sdk(const Args& args);

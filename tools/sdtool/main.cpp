@@ -28,6 +28,7 @@ const Subcommand kSubcommands[] = {
     {"roll", cmd_roll, "draw a piece as a piano roll and a channel view (PNG or SVG)"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
+    {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
 };
 
 // Runs a subcommand and makes sure that what it printed reached stdout.
