@@ -204,7 +204,8 @@ TEST_F(RollDrawing, VibratoIsAPitchLineAndAStripAndTheChannelShowsItsInstrument)
     EXPECT_FALSE(same(picture_->at(during_c4, strip), roll::effect_colour(roll::Effect::vibrato)));
     ASSERT_FALSE(model_->strips[0].instruments.empty());
     EXPECT_EQ(model_->strips[0].instruments.front().instrument, 0);
-    EXPECT_EQ(model_->legend[0], "0 instr 0");
+    EXPECT_EQ(model_->strips[0].instruments.front().timbre, "piano");
+    EXPECT_EQ(model_->legend[0], "0: 0 piano");
     // The beat counter's bars: a beat of 72 steps (about 72 ticks), a bar
     // every four.
     ASSERT_GE(model_->beats.size(), 8u);

@@ -271,7 +271,8 @@ void draw_channel_view(cairo_t* cr, const RollModel& m, const RollLayout& l)
                 continue;
             const double x = std::round(l.x_of(i.time)) + 0.5;
             line(cr, x, y, x, y + h, kText, 1);
-            text(cr, x + 2, y + 9, std::to_string(i.instrument), Align::left, kText, 8);
+            text(cr, x + 3, y + 9, std::to_string(i.instrument) + (i.timbre.empty() ? "" : " " + i.timbre), Align::left,
+                 kText, 8);
         }
     }
     draw_loop(cr, m, l, l.channels_top, l.channels_top + kChannels * l.strip_height);
@@ -292,7 +293,7 @@ void draw_channel_view(cairo_t* cr, const RollModel& m, const RollLayout& l)
         x += 18 + text_width(cr, k.name) + 16;
     }
     line(cr, x + 0.5, y - 9, x + 0.5, y + 1, kText);
-    text(cr, x + 4, y, "N: instrument N from here on");
+    text(cr, x + 4, y, "N name: instrument N (its timbre) from here on");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "chip/opl2_register_map.h"
 #include "driver/music/builtin_bank.h"
+#include "driver/music/builtin_timbres.h"
 #include "tools/asm/bank_listing.h"
 #include "tools/asm/operand_rules.h"
 
@@ -99,7 +100,7 @@ void build_channels(const render::MachinePlay& play, RollModel& m)
             const int n = found.empty() ? instrument[c] : found.front();
             if (n != instrument[c]) {
                 instrument[c] = n;
-                strip.instruments.push_back({t, n});
+                strip.instruments.push_back({t, n, timbre_name(*play.instruments[n])});
             }
         }
         if (s.beat_set && (m.beats.empty() || s.beat_count != uint8_t(m.beats.back().bar_number))) {
@@ -169,6 +170,14 @@ void build_notes(const render::MachinePlay& play, RollModel& m)
 
 }  // namespace
 
+std::string timbre_name(const render::InstrumentBytes& bytes)
+{
+    for (unsigned i = 0; i < builtin_timbre_count; ++i)
+        if (std::equal(bytes.begin(), bytes.end(), builtin_timbres[i].registers))
+            return builtin_timbres[i].name;
+    return {};
+}
+
 std::vector<int> matching_instruments(const render::MachinePlay& play, const render::InstrumentBytes& bytes)
 {
     std::vector<int> found;
@@ -215,11 +224,12 @@ RollModel build_roll(const render::MachinePlay& play, double from, double to, co
     for (int c = 0; c < kChannels; ++c) {
         std::string text = c == kVoiceChannels ? "9 control" : std::to_string(c);
         std::vector<int> shown;
-        for (const InstrumentChange& i : m.strips[c].instruments)
-            if (i.instrument >= 0 && i.time <= to && std::find(shown.begin(), shown.end(), i.instrument) == shown.end())
-                shown.push_back(i.instrument);
-        for (size_t i = 0; i < shown.size(); ++i)
-            text += (i ? ", " : " instr ") + std::to_string(shown[i]);
+        for (const InstrumentChange& i : m.strips[c].instruments) {
+            if (i.time > to || std::find(shown.begin(), shown.end(), i.instrument) != shown.end())
+                continue;
+            text += (shown.empty() ? ": " : ", ") + std::to_string(i.instrument) + (i.timbre.empty() ? "" : " " + i.timbre);
+            shown.push_back(i.instrument);
+        }
         m.legend[c] = text;
     }
     return m;

@@ -50,6 +50,7 @@ struct Span {
 struct InstrumentChange {
     double time = 0;
     int instrument = 0;
+    std::string timbre;  // its register set's name in the bank's source, if it has one
 };
 
 // One channel of the channel view.
@@ -75,7 +76,7 @@ struct RollModel {
     int low_midi = 57, high_midi = 81;  // the pitch axis, inclusive
     bool has_channels = false;          // the channel view (needs the engine's records)
     std::array<ChannelStrip, kChannels> strips{};
-    std::array<std::string, kChannels> legend{};  // "0 piano", for the channels that play
+    std::array<std::string, kChannels> legend{};  // "0: 7 reed, 3 brass": the instruments each channel plays
     std::array<bool, kVoiceChannels> voice_used{};
     bool has_drums = false;
 };
@@ -90,6 +91,10 @@ RollModel build_roll(const render::MachinePlay& play, double from, double to, co
 // "C#4" for a MIDI note number as the Sequence text spells it; empty
 // outside the driver's range.
 std::string note_text(int midi);
+
+// The name of the built-in bank's timbre with these registers; empty when
+// none has them.
+std::string timbre_name(const render::InstrumentBytes& bytes);
 
 // The instrument numbers whose records hold `bytes`.
 std::vector<int> matching_instruments(const render::MachinePlay& play, const render::InstrumentBytes& bytes);
