@@ -197,7 +197,7 @@ TEST_F(RollDrawing, VibratoIsAPitchLineAndAStripAndTheChannelShowsItsInstrument)
     }
     EXPECT_EQ(a4_lines, 3);
     const roll::RollLayout& l = *layout_;
-    const double strip = l.strip_top(0) + 3;
+    const double strip = l.pitch_effect_top(0) + 1.5;
     const double during_a4 = l.x_of(tick_time(144 + 50)), during_c4 = l.x_of(tick_time(18));
     EXPECT_TRUE(same(picture_->at(during_a4, strip), roll::effect_colour(roll::Effect::vibrato)))
         << describe(picture_->at(during_a4, strip));

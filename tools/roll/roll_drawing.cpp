@@ -18,7 +18,7 @@ constexpr double kTitleHeight = 34, kLegendHeight = 22;
 constexpr double kRowHeight = 9;
 constexpr double kLaneHeight = 16;
 constexpr double kAxisHeight = 26;
-constexpr double kStripHeight = 22;
+constexpr double kStripHeight = 28;
 constexpr double kChannelTitle = 22;
 constexpr double kKeyHeight = 22;
 constexpr double kFontSize = 11;
@@ -260,18 +260,20 @@ void draw_channel_view(cairo_t* cr, const RollModel& m, const RollLayout& l)
         draw_time_grid(cr, l, y, y + h);
         text(cr, l.plot_left - 6, y + h / 2 + 4, c == kVoiceChannels ? "ctl 9" : "ch " + std::to_string(c),
              Align::right);
+        // From the top: instrument names, the pitch effect, the key, the
+        // table and pulse effects.
         draw_spans(cr, l, s.playing, y + 1, y + h - 1, col, 0.22);
-        draw_spans(cr, l, s.keyed, y + 7, y + h - 7, col);
-        draw_spans(cr, l, s.vibrato, y + 2, y + 5, kVibrato);
-        draw_spans(cr, l, s.slide, y + 2, y + 5, kSlide);
-        draw_spans(cr, l, s.table, y + h - 5, y + h - 2, kTable);
-        draw_spans(cr, l, s.pulse, y + h - 5, y + h - 2, kPulse);
+        draw_spans(cr, l, s.vibrato, l.pitch_effect_top(c), l.pitch_effect_top(c) + 3, kVibrato);
+        draw_spans(cr, l, s.slide, l.pitch_effect_top(c), l.pitch_effect_top(c) + 3, kSlide);
+        draw_spans(cr, l, s.keyed, y + 14, y + 21, col);
+        draw_spans(cr, l, s.table, y + 22, y + 25, kTable);
+        draw_spans(cr, l, s.pulse, y + 22, y + 25, kPulse);
         for (const InstrumentChange& i : s.instruments) {
             if (i.time < l.from || i.time > l.to)
                 continue;
             const double x = std::round(l.x_of(i.time)) + 0.5;
             line(cr, x, y, x, y + h, kText, 1);
-            text(cr, x + 3, y + 9, std::to_string(i.instrument) + (i.timbre.empty() ? "" : " " + i.timbre), Align::left,
+            text(cr, x + 3, y + 8, std::to_string(i.instrument) + (i.timbre.empty() ? "" : " " + i.timbre), Align::left,
                  kText, 8);
         }
     }

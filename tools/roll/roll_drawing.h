@@ -44,6 +44,8 @@ struct RollLayout {
     double pitch_y(double midi) const { return roll_top + (high_midi + 0.5 - midi) * row_height; }
     double lane_top(int lane) const { return lanes_top + (kDrums - 1 - lane) * lane_height; }
     double strip_top(int channel) const { return channels_top + channel * strip_height; }
+    // The band of a strip that shows vibrato and slide.
+    double pitch_effect_top(int channel) const { return strip_top(channel) + 10; }
 };
 
 RollLayout layout_roll(const RollModel& model);
