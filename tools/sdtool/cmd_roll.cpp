@@ -23,42 +23,28 @@ constexpr double kLoopSearchSeconds = 200.0;
 
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Loads one kind of source: the music played up to `until` seconds (for a
-// capture: all of it) and the picture's title.
-using SourceLoader = bool (*)(const std::string& value, double until, render::MachinePlay& play, std::string& title,
-                              std::string& error);
+// A source the simulated PC plays: sets the run's options from the
+// option's value, and names the picture.
+using MachineSource = bool (*)(const std::string& value, render::MachineRenderOptions& options, std::string& title,
+                               std::string& error);
 
-bool load_song(const std::string& value, double until, render::MachinePlay& play, std::string& title,
-               std::string& error)
+bool song_source(const std::string& value, render::MachineRenderOptions& options, std::string& title,
+                 std::string& error)
 {
     const auto song = tools::parse_number(value, 0xFFFF);
     if (!song) {
         error = "--song: '" + value + "' is not a number of 0..65535";
         return false;
     }
-    render::MachineRenderOptions options;
     options.song = int(*song);
-    options.seconds = std::max(until, kLoopSearchSeconds);
     title = roll::song_title(options.song);
-    return render::play_on_machine(options, play, error);
+    return true;
 }
 
-bool load_script(const std::string& value, double until, render::MachinePlay& play, std::string& title,
-                 std::string& error)
+bool script_source(const std::string& value, render::MachineRenderOptions& options, std::string& title, std::string&)
 {
-    render::MachineRenderOptions options;
     options.script_path = value;
-    options.seconds = std::max(until, kLoopSearchSeconds);
     title = "script " + name_of(value);
-    return render::play_on_machine(options, play, error);
-}
-
-bool load_capture(const std::string& value, double, render::MachinePlay& play, std::string& title, std::string& error)
-{
-    render::CaptureFormat format;
-    if (!render::read_capture_file(value, play.capture, format, error))
-        return false;
-    title = "capture " + name_of(value);
     return true;
 }
 
@@ -66,17 +52,31 @@ struct SourceKind {
     const char* option;
     const char* value_name;
     const char* help;
-    SourceLoader load;
+    MachineSource machine;  // nullptr: a capture
 };
 
 // Each source is one row.
 const SourceKind kSources[] = {
-    {"--song", "N", "the simulated PC with sounddrv playing song N (1, 9, 15, 22, 29: the bank's pieces)", load_song},
-    {"--script", "FILE", "the simulated PC running a game script (as for sdtool run)", load_script},
-    {"--from", "CAPTURE", "a capture: DRO, VGM or a text log (no channel view: it holds no Channel records)",
-     load_capture},
+    {"--song", "N", "the simulated PC with sounddrv playing song N (1, 9, 15, 22, 29: the bank's pieces)", song_source},
+    {"--script", "FILE", "the simulated PC running a game script (as for sdtool run)", script_source},
+    {"--from", "CAPTURE", "a capture: DRO, VGM or a text log (no channel view: it holds no Channel records)", nullptr},
 };
 constexpr size_t kSourceCount = std::size(kSources);
+
+// The music played up to `until` seconds (a capture: all of it) and the
+// picture's title.
+bool load_source(const SourceKind& kind, const std::string& value, double until, render::MachinePlay& play,
+                 std::string& title, std::string& error)
+{
+    if (!kind.machine) {
+        render::CaptureFormat format;
+        title = "capture " + name_of(value);
+        return render::read_capture_file(value, play.capture, format, error);
+    }
+    render::MachineRenderOptions options;
+    options.seconds = std::max(until, kLoopSearchSeconds);
+    return kind.machine(value, options, title, error) && render::play_on_machine(options, play, error);
+}
 
 }  // namespace
 
@@ -96,8 +96,13 @@ int cmd_roll(const Args& args)
     if (auto done = cl.parse(args))
         return *done;
     const size_t given = size_t(std::count_if(std::begin(values), std::end(values), [](auto& v) { return !v.empty(); }));
-    if (given != 1)
-        return cl.fail("say what to draw, once: --song N, --script FILE or --from CAPTURE");
+    if (given != 1) {
+        std::string sources;
+        for (size_t i = 0; i < kSourceCount; ++i)
+            sources += std::string(i == 0 ? "" : i + 1 == kSourceCount ? " or " : ", ") + kSources[i].option + " " +
+                       kSources[i].value_name;
+        return cl.fail("say what to draw, once: " + sources);
+    }
     if (!roll::is_roll_path(out_path))
         return cl.fail("-o: '" + out_path + "' is neither .png nor .svg");
     std::string error;
@@ -106,10 +111,10 @@ int cmd_roll(const Args& args)
 
     const size_t k = size_t(std::find_if(std::begin(values), std::end(values), [](auto& v) { return !v.empty(); }) -
                             std::begin(values));
-    const bool capture = kSources[k].load == load_capture;
+    const bool capture = !kSources[k].machine;
     render::MachinePlay play;
     std::string title;
-    if (!kSources[k].load(values[k], from + (seconds > 0 ? seconds : kDefaultSeconds), play, title, error))
+    if (!load_source(kSources[k], values[k], from + (seconds > 0 ? seconds : kDefaultSeconds), play, title, error))
         return cl.fail(error);
     const double end = double(play.capture.end) / double(render::kTicksPerSecond);
     const double to = seconds > 0 ? from + seconds : capture ? end : from + kDefaultSeconds;
