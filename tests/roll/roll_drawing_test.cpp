@@ -1,7 +1,7 @@
 // sdtool roll's picture, read back: a Sequence with known notes (assembled
 // and played by the simulated PC from a game script) draws each note at its
 // time and pitch in its channel's colour, each drum hit in its lane, the
-// loop mark at the loop's time, and the vibrato as a line and in the
+// loop mark at the loop's time, and vibrato and slide as lines and in the
 // channel view.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,7 @@ protected:
         // The script's poke names the two headers.
         ASSERT_EQ(result.image.base, 0xE000);
         ASSERT_EQ(result.image.labels.at("drums"), 0xE027);
+        ASSERT_EQ(result.image.labels.at("glide"), 0xE042);
         std::ofstream((*dir_ / "known_notes.bin").string(), std::ios::binary)
             .write(reinterpret_cast<const char*>(result.image.bytes.data()), std::streamsize(result.image.bytes.size()));
         fs::copy_file(fixtures / "known_notes.txt", *dir_ / "known_notes.txt", fs::copy_options::overwrite_existing);
@@ -186,22 +187,37 @@ TEST_F(RollDrawing, TheLoopMarkStandsAtTheLoopsTime)
     EXPECT_FALSE(same(picture_->at(x - 6, l.row_top(l.low_midi) + 3), roll::loop_colour()));
 }
 
-TEST_F(RollDrawing, VibratoIsAPitchLineAndAStripAndTheChannelShowsItsInstrument)
+TEST_F(RollDrawing, VibratoAndSlideArePitchLinesAndStripsAndTheChannelShowsItsInstrument)
 {
-    // One pitch line for each A4, none for the steady notes.
-    int a4_lines = 0;
+    // One pitch line for each A4 and each slide, none for the steady notes.
+    int a4_lines = 0, slides = 0;
     for (const roll::PitchLine& p : model_->lines) {
-        EXPECT_EQ(p.voice, 0);
-        EXPECT_NEAR(p.points.front().second, 69, 0.3);
-        ++a4_lines;
+        if (p.voice == 0) {
+            EXPECT_NEAR(p.points.front().second, 69, 0.3);
+            ++a4_lines;
+        } else {
+            EXPECT_EQ(p.voice, 1);
+            EXPECT_NEAR(p.points.front().second, 48, 0.3);  // C3, upwards
+            EXPECT_GT(p.points.back().second, 50);
+            ++slides;
+        }
     }
     EXPECT_EQ(a4_lines, 3);
+    EXPECT_EQ(slides, 4);  // one more loop starts before 12 s
     const roll::RollLayout& l = *layout_;
     const double strip = l.pitch_effect_top(0) + 1.5;
     const double during_a4 = l.x_of(tick_time(144 + 50)), during_c4 = l.x_of(tick_time(18));
     EXPECT_TRUE(same(picture_->at(during_a4, strip), roll::effect_colour(roll::Effect::vibrato)))
         << describe(picture_->at(during_a4, strip));
     EXPECT_FALSE(same(picture_->at(during_c4, strip), roll::effect_colour(roll::Effect::vibrato)));
+    const double sliding = l.x_of(tick_time(54));
+    EXPECT_TRUE(same(picture_->at(sliding, l.pitch_effect_top(1) + 1.5), roll::effect_colour(roll::Effect::slide)));
+    // The slide's line crosses the rows between C3 and its end.
+    bool line_seen = false;
+    for (double y = l.row_top(50); y < l.row_top(48); ++y)
+        for (double x = l.x_of(tick_time(20)); x < l.x_of(tick_time(100)); ++x)
+            line_seen = line_seen || same(picture_->at(x, y), roll::pitch_line_colour(1));
+    EXPECT_TRUE(line_seen);
     ASSERT_FALSE(model_->strips[0].instruments.empty());
     EXPECT_EQ(model_->strips[0].instruments.front().instrument, 0);
     EXPECT_EQ(model_->strips[0].instruments.front().timbre, "piano");

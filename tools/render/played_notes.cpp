@@ -135,7 +135,9 @@ PlayedMusic read_played_music(const Capture& capture)
             auto& pitches = v.keying.pitches;
             const double pitch = 69.0 + 12.0 * std::log2(hz / 440.0);
             v.keying.voice = voice;
-            if (!pitches.empty() && pitches.back().first == t)
+            // A pitch held for less than kShortest is the passing state
+            // of a retune (F-number written, block not yet).
+            if (!pitches.empty() && t - pitches.back().first < kShortest)
                 pitches.back().second = pitch;
             else
                 pitches.push_back({t, pitch});
