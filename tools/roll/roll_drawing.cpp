@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -384,6 +385,10 @@ bool write_roll(const RollModel& m, const std::string& path, std::string& error)
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    // Cairo keeps the fonts it looked up, and fontconfig its configuration,
+    // for the life of the process; both are set up again when next needed.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         out.discard();
         error = "cannot write '" + path + "': " + cairo_status_to_string(status);
