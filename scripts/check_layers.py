@@ -44,11 +44,13 @@ LAYERS = [
       "platform interface"]),
     ("tools: MIDI", ["tools/midi/"],
      ["tools: render", "tools: assembler", "tools: common", "music", "engine"]),
+    ("tools: roll", ["tools/roll/"],
+     ["tools: MIDI", "tools: render", "tools: assembler", "tools: common", "music", "engine"]),
     ("tools: game programmer's kit", ["tools/sdk/"], ["services"]),
     ("tools: sdtool", ["tools/sdtool/"],
-     ["tools: MIDI", "tools: game programmer's kit", "tools: render", "tools: game script", "tools: assembler",
-      "tools: common", "OPL2 emulator", "host platform", "services", "samples", "music", "engine",
-      "platform interface"]),
+     ["tools: roll", "tools: MIDI", "tools: game programmer's kit", "tools: render", "tools: game script",
+      "tools: assembler", "tools: common", "OPL2 emulator", "host platform", "services", "samples", "music",
+      "engine", "platform interface"]),
     # The kit a game programmer copies: its header and examples use nothing
     # else of the tree.
     ("game programmer's kit", ["sdk/"], []),

@@ -80,6 +80,7 @@ inline Played play(const render::RenderSource& source)
     std::string error;
     double sum = 0;
     uint64_t count = 0;
+    render::Capture capture;
     EXPECT_TRUE(render::run_source(
         source,
         [&](const int16_t* s, size_t n) {
@@ -87,9 +88,10 @@ inline Played play(const render::RenderSource& source)
                 sum += double(s[i]) * s[i];
             count += n;
         },
-        {}, result, error))
+        {}, result, error, [&capture](const render::RegisterWrite& w) { capture.writes.push_back(w); }))
         << error;
-    p.music = render::read_played_music(result.capture);
+    capture.end = result.end;
+    p.music = render::read_played_music(capture);
     p.power = count ? sum / double(count) : 0;
     return p;
 }

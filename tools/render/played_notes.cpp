@@ -22,6 +22,7 @@ struct VoiceState {
     uint8_t a0 = 0, b0 = 0;
     bool sounding = false;
     PlayedNote note;
+    Keying keying;
 };
 
 // The registers of an Instrument record, and whether each is the carrier's.
@@ -79,6 +80,13 @@ PlayedMusic read_played_music(const Capture& capture)
     std::array<VoiceState, kVoices> voices{};
     uint8_t bd = 0;
     std::array<uint8_t, 256> chip{};
+    const auto end_keying = [&](VoiceState& v, double t) {
+        if (v.keying.pitches.empty())
+            return;
+        v.keying.end = t;
+        music.keyings.push_back(std::move(v.keying));
+        v.keying = Keying{};
+    };
     const auto finish = [&](VoiceState& v, double t) {
         if (!v.sounding)
             return;
@@ -107,8 +115,10 @@ PlayedMusic read_played_music(const Capture& capture)
             const bool rhythm = w.value & kRhythmMode;
             const uint8_t rising = static_cast<uint8_t>(w.value & ~bd & 0x1F);
             if (rhythm && !(bd & kRhythmMode))
-                for (int v = 6; v < kVoices; ++v)
+                for (int v = 6; v < kVoices; ++v) {
                     finish(voices[v], t);
+                    end_keying(voices[v], t);
+                }
             if (rhythm && rising) {
                 if (!music.hits.empty() && t - music.hits.back().time < kSameTime)
                     music.hits.back().drums |= rising;
@@ -131,13 +141,25 @@ PlayedMusic read_played_music(const Capture& capture)
         if (voice >= 6 && (bd & kRhythmMode))
             continue;
         const bool key = v.b0 & kKeyOn;
+        const double hz = opl2_frequency(block_of(v), fnum_of(v));
+        if (key && hz > 0) {
+            auto& pitches = v.keying.pitches;
+            const double pitch = 69.0 + 12.0 * std::log2(hz / 440.0);
+            v.keying.voice = voice;
+            // A pitch held for less than kShortest is the passing state
+            // of a retune (F-number written, block not yet).
+            if (!pitches.empty() && t - pitches.back().first < kShortest)
+                pitches.back().second = pitch;
+            else
+                pitches.push_back({t, pitch});
+        }
         if (!key) {
             finish(v, t);
+            end_keying(v, t);
         } else if (!v.sounding) {
             begin(v, voice, t);
         } else {
             // Retuned while held: a new note once it reaches another semitone.
-            const double hz = opl2_frequency(block_of(v), fnum_of(v));
             if (hz > 0 && std::lround(69.0 + 12.0 * std::log2(hz / 440.0)) != v.note.midi) {
                 finish(v, t);
                 begin(v, voice, t);
@@ -145,11 +167,21 @@ PlayedMusic read_played_music(const Capture& capture)
         }
     }
     music.end = seconds(capture.end);
-    for (auto& v : voices)
+    for (auto& v : voices) {
         finish(v, music.end);
+        end_keying(v, music.end);
+    }
     std::stable_sort(music.notes.begin(), music.notes.end(),
                      [](const PlayedNote& a, const PlayedNote& b) { return a.start < b.start; });
     return music;
+}
+
+double first_sound(const PlayedMusic& music)
+{
+    double first = music.notes.empty() ? 0.0 : music.notes.front().start;
+    if (!music.hits.empty())
+        first = std::min(first, music.hits.front().time);
+    return first;
 }
 
 std::optional<double> find_loop_period(const PlayedMusic& music)

@@ -37,8 +37,17 @@ struct DrumHit {
     uint8_t drums = 0;
 };
 
+// One key-on of a voice to its key-off, with every pitch it passed through
+// (a slide, vibrato, a bend): (time, pitch in fractional MIDI numbers).
+struct Keying {
+    int voice = 0;
+    std::vector<std::pair<double, double>> pitches;
+    double end = 0;
+};
+
 struct PlayedMusic {
     std::vector<PlayedNote> notes;  // by start time
+    std::vector<Keying> keyings;    // by end time
     std::vector<DrumHit> hits;      // by time
     double end = 0;                 // the end of the capture
 };
@@ -56,6 +65,9 @@ std::string drum_names(uint8_t drums);
 // The notes and hits of a capture. Voices 6 to 8 play no notes while rhythm
 // mode is on; their drums are hits.
 PlayedMusic read_played_music(const Capture& capture);
+
+// The time of the first note or hit (0 when there is none).
+double first_sound(const PlayedMusic& music);
 
 // The loop: the shortest period P such that every note and hit from the
 // first note on comes again P later (same voice, pitch and length within a

@@ -9,6 +9,7 @@
 #include "tools/midi/midi_song.h"
 #include "tools/midi/midi_export.h"
 #include "tools/common/command_line.h"
+#include "tools/common/file_io.h"
 #include "tools/common/output_file.h"
 #include "tools/common/streamed_output.h"
 #include "tools/render/dro_format.h"

@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
     {"disasm", cmd_disasm, "turn an image or a Sequence back into Sequence text"},
     {"bank", cmd_bank, "list the built-in songs and instruments"},
     {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
+    {"roll", cmd_roll, "draw a piece as a piano roll and a channel view (PNG or SVG)"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
     {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
