@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sdtool import-midi and render --midi-file/--midi from the outside: a file
+# sdtool import-midi, render --midi-file/--midi and roll --midi-file from the outside: a file
 # made by sdtool itself (render --midi), refusals with one line and exit 2,
 # and no output left behind by a refusal.
 source "$(dirname "$0")/../tools/tool_test.sh"
@@ -10,6 +10,8 @@ grep -q "^org 0x" piece.sds && grep -q "START_SEQUENCE 61" piece.sds || fail "no
 "$sdtool" asm piece.sds -o piece.bin >/dev/null || fail "the imported text does not assemble"
 "$sdtool" render --midi-file piece.mid --seconds 5 -o piece.wav >/dev/null || fail "render --midi-file"
 [ -s piece.wav ] || fail "no WAV"
+"$sdtool" roll --midi-file piece.mid --seconds 5 -o piece.png >/dev/null || fail "roll --midi-file"
+[ "$(head -c 8 piece.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "roll --midi-file wrote no PNG"
 "$sdtool" trace --midi-file piece.mid --steps 20 >trace.txt || fail "trace --midi-file"
 grep -q "^0 a[0-8] " trace.txt || fail "the trace plays no note in its first step: $(head -3 trace.txt)"
 printf 'program 0-127 bells\n' >all_bells.map
@@ -31,6 +33,7 @@ cannot read 'missing.mid'|import-midi missing.mid -o x.sds
 bad.map:1: bad program|import-midi piece.mid -o x.sds --map bad.map
 --song must be 8..135|import-midi piece.mid -o x.sds --song 3
 bad.mid: not a usable MIDI file|render --midi-file bad.mid -o x.wav
+bad.mid: not a usable MIDI file|roll --midi-file bad.mid -o x.png
 does not go with --song|render --midi-file piece.mid --song 1 -o x.wav
 goes with --midi-file|render --song 1 --midi-map all_bells.map -o x.wav
 bad.map:1: bad program|trace --midi-file piece.mid --midi-map bad.map --steps 1

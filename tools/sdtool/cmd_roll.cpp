@@ -10,6 +10,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/number_text.h"
 #include "tools/common/output_file.h"
+#include "tools/midi/midi_song.h"
 #include "tools/render/capture_input.h"
 #include "tools/render/machine_play.h"
 #include "tools/roll/roll_drawing.h"
@@ -48,6 +49,18 @@ bool script_source(const std::string& value, render::MachineRenderOptions& optio
     return true;
 }
 
+bool midi_source(const std::string& value, render::MachineRenderOptions& options, std::string& title,
+                 std::string& error)
+{
+    MidiSong song;
+    if (!make_midi_song(MidiFileOption{value, ""}, song, error))
+        return false;
+    options.loads = song.loads;
+    options.song = midi::kDefaultFirstSong;
+    title = "MIDI file " + name_of(value);
+    return true;
+}
+
 struct SourceKind {
     const char* option;
     const char* value_name;
@@ -59,6 +72,8 @@ struct SourceKind {
 const SourceKind kSources[] = {
     {"--song", "N", "the simulated PC with sounddrv playing song N (1, 9, 15, 22, 29: the bank's pieces)", song_source},
     {"--script", "FILE", "the simulated PC running a game script (as for sdtool run)", script_source},
+    {"--midi-file", "FILE", "the simulated PC playing a Standard MIDI File, imported as sdtool import-midi does",
+     midi_source},
     {"--from", "CAPTURE", "a capture: DRO, VGM or a text log (no channel view: it holds no Channel records)", nullptr},
 };
 constexpr size_t kSourceCount = std::size(kSources);
