@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "chip/opl2_register_map.h"
+#include "driver/engine/voice.h"
+
 namespace render {
 namespace {
 
@@ -25,10 +28,25 @@ struct VoiceState {
     Keying keying;
 };
 
-// The registers of an Instrument record, and whether each is the carrier's.
-constexpr uint8_t kInstrumentRegisters[11] = {0x20, 0x20, 0xC0, 0xE0, 0xE0, 0x40, 0x40, 0x60, 0x60, 0x80, 0x80};
-constexpr bool kCarrier[11] = {false, true, false, false, true, false, true, false, true, false, true};
-constexpr uint8_t kOperatorOffset[kVoices] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+// The chip register that byte `b` of an Instrument record goes to on
+// `voice`, as load_instrument writes it.
+uint8_t instrument_register(unsigned b, int voice)
+{
+    const auto v = static_cast<uint8_t>(voice);
+    switch (b) {
+    case modulator_character: return opl2::modulator_register(opl2::kCharacter, v);
+    case carrier_character: return opl2::carrier_register(opl2::kCharacter, v);
+    case feedback_connection: return static_cast<uint8_t>(opl2::kFeedbackConnection + v);
+    case modulator_waveform: return opl2::modulator_register(opl2::kWaveSelect, v);
+    case carrier_waveform: return opl2::carrier_register(opl2::kWaveSelect, v);
+    case modulator_ksl_attenuation: return opl2::modulator_register(opl2::kLevel, v);
+    case carrier_ksl_attenuation: return opl2::carrier_register(opl2::kLevel, v);
+    case modulator_attack_decay: return opl2::modulator_register(opl2::kAttackDecay, v);
+    case carrier_attack_decay: return opl2::carrier_register(opl2::kAttackDecay, v);
+    case modulator_sustain_release: return opl2::modulator_register(opl2::kSustainRelease, v);
+    default: return opl2::carrier_register(opl2::kSustainRelease, v);
+    }
+}
 
 int fnum_of(const VoiceState& v) { return (v.b0 & 0x03) << 8 | v.a0; }
 int block_of(const VoiceState& v) { return (v.b0 >> 2) & 7; }
@@ -102,10 +120,8 @@ PlayedMusic read_played_music(const Capture& capture)
         const double exact = 69.0 + 12.0 * std::log2(hz / 440.0);
         v.note = PlayedNote{voice, t, t, int(std::lround(exact)), 0, hz};
         v.note.cents = (exact - v.note.midi) * 100.0;
-        for (int i = 0; i < 11; ++i)
-            v.note.registers[i] = chip[kInstrumentRegisters[i] == 0xC0
-                                           ? 0xC0 + voice
-                                           : kInstrumentRegisters[i] + kOperatorOffset[voice] + (kCarrier[i] ? 3 : 0)];
+        for (unsigned i = 0; i < kInstrumentSize; ++i)
+            v.note.registers[i] = chip[instrument_register(i, voice)];
         v.sounding = true;
     };
     for (const RegisterWrite& w : capture.writes) {

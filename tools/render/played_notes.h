@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/engine/voice.h"
 #include "tools/render/capture.h"
 
 namespace render {
@@ -27,7 +28,7 @@ struct PlayedNote {
     // The voice's instrument registers when it was keyed on, in the order
     // of an Instrument record (mod 20, car 20, C0, mod E0, car E0, mod 40,
     // car 40, mod 60, car 60, mod 80, car 80).
-    std::array<uint8_t, 11> registers{};
+    std::array<uint8_t, kInstrumentSize> registers{};
 };
 
 // Drums struck at one moment (the key bits of register 0xBD that rose):
