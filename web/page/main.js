@@ -1,0 +1,589 @@
+// The studio page: the bank's songs by piece, played by the driver's own
+// engine in the simulated PC (engine.wasm, one fresh instance per run in
+// the feeder worker), heard through an AudioWorklet at the chip's rate;
+// the ten channels and a piano roll as the music plays; the bank's
+// Sequence text in an editor, assembled on every change and heard at once.
+import { EditorView, basicSetup } from 'codemirror';
+import { EditorState, StateEffect, StateField } from '@codemirror/state';
+import { Decoration, WidgetType } from '@codemirror/view';
+import { kChipRate, kChannelColours, kDrums, kDrumColour, levelOpacity, pitchName, RollReader } from './roll_rules.js';
+
+const kAhead = 2 * kChipRate;        // samples fed to the player ahead of what it has played
+const kChunk = 4096;
+const kRollSeconds = 8;              // seconds of music across the roll
+const kBankMain = 'bank.sds';
+
+const $ = (id) => document.getElementById(id);
+
+// ---- the assembler: an engine instance on the page's own thread ----
+
+let assembler = null;
+const files = {};            // name -> text, the bank's Sequence files as edited
+let bankImage = null;        // the assembled bank, once edited; null: the built-in one
+let edited = false;
+let songs = [];              // [{number, channel}] in source order
+
+function assemble() {
+  for (const [name, text] of Object.entries(files))
+    assembler.FS.writeFile('/bank/' + name, text);
+  const result = JSON.parse(assembler.ccall('studio_assemble', 'string', ['string', 'string'],
+                                            ['/bank/' + kBankMain, '/studio/BANK.IMG']));
+  if (!result.errors.length) {
+    bankImage = assembler.FS.readFile('/studio/BANK.IMG');
+    songs = result.songs;
+  }
+  return result.errors;
+}
+
+// ---- a run: what the feeder rendered, and its playing ----
+
+let run = null;
+let audio = null;            // {context, node}
+let played = 0;              // samples the player has played of the run
+let underruns = 0;
+let lengthSeconds = 60;
+let music = null;            // {name, bytes}: the dropped music file
+let currentSong = 1;
+
+function newRun(song) {
+  return { song, shaped: [], raw: [], rendered: 0, registers: [], snapshots: [], roll: new RollReader(),
+           done: false, error: '', elapsed: 0, vgm: null, dro: null, fed: 0, worker: null, playing: false };
+}
+
+function render(song, seconds, onDone) {
+  const r = newRun(song);
+  const worker = new Worker('feeder.js');
+  r.worker = worker;
+  worker.onmessage = (e) => {
+    const m = e.data;
+    if (m.type === 'samples') {
+      r.raw.push(m.raw);
+      r.shaped.push(m.shaped);
+      r.rendered += m.raw.length;
+      for (let i = 0; i < m.registers.length; i += 3) {
+        r.registers.push(m.registers[i], m.registers[i + 1], m.registers[i + 2]);
+        r.roll.write(m.registers[i], m.registers[i + 1], m.registers[i + 2]);
+      }
+      r.snapshots.push(...m.snapshots);
+      if (r === run)
+        feed();
+    } else if (m.type === 'done') {
+      Object.assign(r, { done: true, error: m.error, elapsed: m.elapsed, vgm: m.vgm, dro: m.dro });
+      worker.terminate();
+      r.worker = null;
+      if (onDone)
+        onDone(r);
+      if (r === run) {
+        feed();
+        showStatus();
+      }
+    }
+  };
+  worker.postMessage({ song, seconds, bank: edited ? bankImage : null,
+                       music: music ? music.bytes : null, musicName: music ? music.name : '' });
+  return r;
+}
+
+// The samples from `from` to `to` of a run, as one array (`which`: raw or shaped).
+function samplesOf(r, which, from, to) {
+  const out = new Int16Array(Math.max(0, to - from));
+  let at = 0;
+  for (const chunk of r[which]) {
+    const a = Math.max(from, at), b = Math.min(to, at + chunk.length);
+    if (a < b)
+      out.set(chunk.subarray(a - at, b - at), a - from);
+    at += chunk.length;
+    if (at >= to)
+      break;
+  }
+  return out;
+}
+
+async function startAudio() {
+  if (audio)
+    return audio;
+  const context = new AudioContext({ sampleRate: kChipRate, latencyHint: 'interactive' });
+  await context.audioWorklet.addModule('player_worklet.js');
+  const node = new AudioWorkletNode(context, 'chip-player', { outputChannelCount: [2] });
+  node.connect(context.destination);
+  node.port.onmessage = (e) => {
+    if (run && run.playing) {
+      played = e.data.played;
+      underruns = e.data.underruns;
+      feed();
+    }
+  };
+  audio = { context, node };
+  return audio;
+}
+
+// Feeds the player up to kAhead samples beyond what it has played.
+function feed() {
+  if (!audio || !run || !run.playing)
+    return;
+  while (run.fed < run.rendered && run.fed < played + kAhead) {
+    const to = Math.min(run.rendered, run.fed + kChunk);
+    const s = samplesOf(run, 'shaped', run.fed, to);
+    const f = new Float32Array(s.length);
+    for (let i = 0; i < s.length; ++i)
+      f[i] = s[i] / 32768;
+    audio.node.port.postMessage({ type: 'chunk', samples: f }, [f.buffer]);
+    run.fed = to;
+  }
+  if (run.done && run.fed >= run.rendered)
+    audio.node.port.postMessage({ type: 'end' });
+}
+
+async function play(song) {
+  stop();
+  currentSong = song;
+  run = render(song, lengthSeconds);
+  showSongs();
+  await startAudio();
+  if (audio.context.state !== 'running')
+    await audio.context.resume();
+  seek(0);
+}
+
+function seek(sample) {
+  if (!run)
+    return;
+  played = Math.max(0, Math.min(sample, run.rendered));
+  run.fed = played;
+  run.playing = true;
+  if (audio)
+    audio.node.port.postMessage({ type: 'reset', position: played });
+  feed();
+  draw();
+}
+
+function stop() {
+  if (!run)
+    return;
+  run.playing = false;
+  if (run.worker) {
+    run.worker.terminate();
+    run.worker = null;
+    run.done = true;
+    run.error = run.error || 'stopped';
+  }
+  if (audio)
+    audio.node.port.postMessage({ type: 'reset', position: played });
+  showStatus();
+}
+
+// ---- songs, by piece ----
+
+function pieces() {
+  // A piece's voices come first and its conductor (channel 9) last.
+  const list = [];
+  let voices = [];
+  for (const s of songs) {
+    if (s.number === 0) {
+      list.push({ title: 'Stop all', songs: [s] });
+      continue;
+    }
+    voices.push(s);
+    if (s.channel === 9) {
+      list.push({ title: 'Piece ' + (list.filter((p) => p.piece).length + 1), piece: true,
+                  songs: [s, ...voices.slice(0, -1)] });
+      voices = [];
+    }
+  }
+  if (music) {
+    const fileSongs = [];
+    for (let i = 0; i < 32; ++i)
+      fileSongs.push({ number: 8 + 4 * i, channel: 9, file: true });
+    list.push({ title: 'Music file ' + music.name, songs: fileSongs });
+  }
+  return list;
+}
+
+function showSongs() {
+  const box = $('songs');
+  box.textContent = '';
+  for (const p of pieces()) {
+    const group = document.createElement('div');
+    group.className = 'piece';
+    const title = document.createElement('div');
+    title.className = 'piece-title';
+    title.textContent = p.title;
+    group.append(title);
+    for (const s of p.songs) {
+      const b = document.createElement('button');
+      b.className = 'song' + (s.number === currentSong ? ' current' : '');
+      b.dataset.song = s.number;
+      b.textContent = s.file ? String(s.number) : s.channel === 9 ? `${s.number} whole` : `${s.number} ch ${s.channel}`;
+      b.title = s.file ? 'song ' + s.number + ' of the music file' : 'song ' + s.number + ' on channel ' + s.channel;
+      b.onclick = () => play(s.number);
+      group.append(b);
+    }
+    box.append(group);
+  }
+}
+
+// ---- channels and roll ----
+
+const kEffects = ['vibrato', 'slide', 'table'];
+
+function buildChannels() {
+  const body = $('channels').querySelector('tbody');
+  for (let c = 0; c < 10; ++c) {
+    const tr = document.createElement('tr');
+    tr.id = 'channel-' + c;
+    tr.innerHTML = `<td class="swatch" style="background:${kChannelColours[c]}"></td><td>${c}</td>` +
+      '<td class="instrument"></td><td class="note"></td><td class="volume"><div class="bar"></div></td>' +
+      '<td class="key"></td><td class="effects"></td>';
+    body.append(tr);
+  }
+}
+
+function snapshotAt(sample) {
+  if (!run || !run.snapshots.length)
+    return null;
+  let lo = 0, hi = run.snapshots.length - 1;
+  if (run.snapshots[0].sample > sample)
+    return null;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (run.snapshots[mid].sample <= sample)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return run.snapshots[lo];
+}
+
+function showChannels() {
+  const snap = snapshotAt(played);
+  $('channels').dataset.sample = snap ? snap.sample : -1;
+  $('channels').dataset.steps = snap ? snap.state.steps : -1;
+  for (let c = 0; c < 10; ++c) {
+    const tr = $('channel-' + c);
+    const ch = snap ? snap.state.channels[c] : null;
+    const cell = (name) => tr.querySelector('.' + name);
+    tr.classList.toggle('idle', !ch || !ch.stream_pos);
+    tr.dataset.noteByte = ch ? ch.note_byte : '';
+    tr.dataset.streamPos = ch ? ch.stream_pos : '';
+    cell('instrument').textContent = ch && ch.instrument >= 0 ? 'instr ' + ch.instrument : c === 9 ? 'control' : '';
+    cell('note').textContent = ch ? ch.note : '';
+    cell('volume').firstChild.style.width = ch ? (100 * ch.level / 63) + '%' : '0';
+    cell('volume').title = ch ? `level ${ch.level}/63, velocity ${ch.velocity}` : '';
+    cell('key').textContent = ch && ch.key ? 'on' : '';
+    cell('key').classList.toggle('on', !!(ch && ch.key));
+    const fx = ch ? kEffects.filter((e) => ch[e]) : [];
+    if (ch && c === 0 && snap.state.pulse)
+      fx.push('pulse');
+    cell('effects').textContent = fx.join(' ');
+  }
+}
+
+function drawRoll() {
+  const canvas = $('roll');
+  const width = canvas.clientWidth, height = canvas.clientHeight;
+  if (canvas.width !== width * devicePixelRatio) {
+    canvas.width = width * devicePixelRatio;
+    canvas.height = height * devicePixelRatio;
+  }
+  const g = canvas.getContext('2d');
+  g.setTransform(devicePixelRatio, 0, 0, devicePixelRatio, 0, 0);
+  g.fillStyle = '#15171c';
+  g.fillRect(0, 0, width, height);
+  if (!run)
+    return;
+  const axis = 36, drumLane = 9, drumsHeight = drumLane * kDrums.length + 6;
+  const notes = run.roll.notes;
+  let low = 127, high = 0;
+  for (const n of notes) {
+    low = Math.min(low, n.midi);
+    high = Math.max(high, n.midi);
+  }
+  if (low > high)
+    low = 48, high = 72;
+  low -= 2, high += 2;
+  const rows = high - low + 1, rowHeight = (height - drumsHeight) / rows;
+  // The time window: the play position a quarter of the way in.
+  const span = kRollSeconds * kChipRate;
+  const left = played - span / 4;
+  const x = (s) => axis + (s - left) / span * (width - axis);
+  // Pitch rows and their names.
+  g.font = '10px sans-serif';
+  g.textBaseline = 'middle';
+  for (let m = low; m <= high; ++m) {
+    const y = height - drumsHeight - (m - low + 1) * rowHeight;
+    const black = [1, 3, 6, 8, 10].includes(m % 12);
+    g.fillStyle = black ? '#1b1e24' : '#20242b';
+    g.fillRect(axis, y, width - axis, rowHeight);
+    if (m % 12 === 0 || rowHeight >= 9) {
+      g.fillStyle = m % 12 === 0 ? '#ddd' : '#888';
+      g.fillText(pitchName(m), 2, y + rowHeight / 2);
+    }
+  }
+  for (const n of notes) {
+    const end = n.end === null ? run.rendered : n.end;
+    if (end - n.start < 2 || end < left || n.start > left + span)
+      continue;
+    const y = height - drumsHeight - (n.midi - low + 1) * rowHeight;
+    g.globalAlpha = levelOpacity(n.level);
+    g.fillStyle = kChannelColours[n.voice];
+    g.fillRect(x(n.start), y + 0.5, Math.max(1, x(end) - x(n.start) - 1), Math.max(1, rowHeight - 1));
+  }
+  g.globalAlpha = 1;
+  // Drum lanes.
+  const drumsTop = height - drumsHeight + 6;
+  for (let d = 0; d < kDrums.length; ++d) {
+    const y = drumsTop + d * drumLane;
+    g.fillStyle = d % 2 ? '#1b1e24' : '#20242b';
+    g.fillRect(axis, y, width - axis, drumLane);
+    g.fillStyle = '#888';
+    g.fillText(kDrums[kDrums.length - 1 - d].split(' ')[0], 2, y + drumLane / 2);
+  }
+  g.fillStyle = kDrumColour;
+  for (const h of run.roll.hits) {
+    if (h.sample < left || h.sample > left + span)
+      continue;
+    for (let d = 0; d < kDrums.length; ++d) {
+      if (h.drums & (1 << d))
+        g.fillRect(x(h.sample), drumsTop + (kDrums.length - 1 - d) * drumLane + 1, 3, drumLane - 2);
+    }
+  }
+  // The play position.
+  g.fillStyle = '#fff';
+  g.fillRect(x(played), 0, 1, height);
+}
+
+function showStatus() {
+  const pos = $('position');
+  pos.max = lengthSeconds * kChipRate;
+  if (document.activeElement !== pos)
+    pos.value = played;
+  $('time').textContent = `${(played / kChipRate).toFixed(1)} s / ${lengthSeconds} s`;
+  let text = '';
+  if (run) {
+    text = `song ${run.song}: ${(run.rendered / kChipRate).toFixed(1)} s rendered`;
+    if (run.done && run.error && run.error !== 'stopped')
+      text += ' — ' + run.error;
+    else if (run.done && run.elapsed)
+      text += `, ${(run.rendered / kChipRate / (run.elapsed / 1000)).toFixed(0)}× real time`;
+    if (underruns)
+      text += `, ${underruns} underruns`;
+  }
+  $('status').textContent = text;
+}
+
+function draw() {
+  showChannels();
+  drawRoll();
+  showStatus();
+}
+
+function frame() {
+  draw();
+  requestAnimationFrame(frame);
+}
+
+// ---- the editor ----
+
+const setErrors = StateEffect.define();
+
+class ErrorWidget extends WidgetType {
+  constructor(error) {
+    super();
+    this.error = error;
+  }
+  eq(other) { return other.error.message === this.error.message && other.error.column === this.error.column; }
+  toDOM() {
+    const div = document.createElement('div');
+    div.className = 'sds-error';
+    div.dataset.line = this.error.line;
+    div.dataset.column = this.error.column;
+    const caret = document.createElement('span');
+    caret.className = 'caret';
+    caret.textContent = ' '.repeat(Math.max(0, this.error.column - 1)) + '^ ';
+    div.append(caret, `${this.error.line}:${this.error.column}: ${this.error.message}`);
+    return div;
+  }
+}
+
+const errorField = StateField.define({
+  create: () => Decoration.none,
+  update(value, tr) {
+    value = value.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(setErrors))
+        continue;
+      const marks = [];
+      for (const err of e.value) {
+        if (err.line < 1 || err.line > tr.state.doc.lines)
+          continue;
+        const line = tr.state.doc.line(err.line);
+        const at = Math.min(line.to, line.from + Math.max(0, err.column - 1));
+        if (at < line.to)
+          marks.push(Decoration.mark({ class: 'sds-error-mark' }).range(at, at + 1));
+        marks.push(Decoration.widget({ widget: new ErrorWidget(err), block: true, side: 1 }).range(line.to));
+      }
+      value = Decoration.set(marks, true);
+    }
+    return value;
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+let editor = null;
+let editorFile = 'piece1.sds';
+let assembleTimer = null;
+
+function openFile(name) {
+  editorFile = name;
+  editor.setState(makeState(files[name]));
+  for (const b of document.querySelectorAll('#files button'))
+    b.classList.toggle('current', b.dataset.file === name);
+  showErrors(lastErrors);
+}
+
+let lastErrors = [];
+
+function showErrors(errors) {
+  lastErrors = errors;
+  const here = errors.filter((e) => e.file.endsWith('/' + editorFile) || e.file === editorFile);
+  editor.dispatch({ effects: setErrors.of(here) });
+  const list = $('errors');
+  list.textContent = '';
+  for (const e of errors) {
+    const div = document.createElement('div');
+    div.textContent = `${e.file.replace('/bank/', '')}:${e.line}:${e.column}: ${e.message}`;
+    list.append(div);
+  }
+  list.classList.toggle('ok', !errors.length);
+  if (!errors.length)
+    list.textContent = edited ? 'assembled: playing the edited bank' : 'the built-in bank';
+}
+
+function changed() {
+  clearTimeout(assembleTimer);
+  assembleTimer = setTimeout(() => {
+    files[editorFile] = editor.state.doc.toString();
+    edited = true;
+    const errors = assemble();
+    showErrors(errors);
+    if (!errors.length) {
+      showSongs();
+      play(currentSong);
+    }
+  }, 250);
+}
+
+function makeState(text) {
+  return EditorState.create({ doc: text, extensions: editorExtensions });
+}
+
+const editorExtensions = [
+  basicSetup,
+  errorField,
+  EditorView.updateListener.of((u) => {
+    if (u.docChanged)
+      changed();
+  }),
+  EditorView.theme({ '&': { height: '100%' }, '.cm-scroller': { fontFamily: 'monospace', fontSize: '12px' } }),
+];
+
+// ---- files: drop and download ----
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+function wavOf(samples) {
+  const header = new DataView(new ArrayBuffer(44));
+  const text = (at, s) => [...s].forEach((ch, i) => header.setUint8(at + i, ch.charCodeAt(0)));
+  text(0, 'RIFF');
+  header.setUint32(4, 36 + samples.length * 2, true);
+  text(8, 'WAVEfmt ');
+  header.setUint32(16, 16, true);
+  header.setUint16(20, 1, true);
+  header.setUint16(22, 1, true);
+  header.setUint32(24, kChipRate, true);
+  header.setUint32(28, kChipRate * 2, true);
+  header.setUint16(32, 2, true);
+  header.setUint16(34, 16, true);
+  text(36, 'data');
+  header.setUint32(40, samples.length * 2, true);
+  return new Blob([header.buffer, samples.buffer]);
+}
+
+// A DOS 8.3 name for a dropped file.
+function dosName(name) {
+  const dot = name.lastIndexOf('.');
+  const clean = (s, n) => s.toUpperCase().replace(/[^A-Z0-9_]/g, '').slice(0, n);
+  return (clean(dot > 0 ? name.slice(0, dot) : name, 8) || 'MUSIC') + '.' + (clean(dot > 0 ? name.slice(dot + 1) : '', 3) || 'MUS');
+}
+
+async function dropped(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  music = { name: dosName(file.name), bytes };
+  showSongs();
+  await play(8);
+}
+
+// ---- start ----
+
+async function main() {
+  assembler = await createEngine({ studio: { samples() {}, register() {}, channels() {} } });
+  assembler.FS.mkdir('/studio');
+  for (const name of assembler.FS.readdir('/bank').filter((n) => n.endsWith('.sds')).sort())
+    files[name] = assembler.FS.readFile('/bank/' + name, { encoding: 'utf8' });
+  assemble();
+  showSongs();
+  buildChannels();
+
+  const fileBar = $('files');
+  for (const name of Object.keys(files)) {
+    const b = document.createElement('button');
+    b.dataset.file = name;
+    b.textContent = name;
+    b.onclick = () => openFile(name);
+    fileBar.append(b);
+  }
+  editor = new EditorView({ doc: files[editorFile], extensions: editorExtensions, parent: $('editor') });
+  openFile(editorFile);
+
+  $('play').onclick = () => play(currentSong);
+  $('stop').onclick = () => stop();
+  $('length').onchange = (e) => { lengthSeconds = Number(e.target.value); showStatus(); };
+  $('position').oninput = (e) => seek(Number(e.target.value));
+  $('wav').onclick = () => run && download(`song${run.song}.wav`, wavOf(samplesOf(run, 'shaped', 0, run.rendered)), 'audio/wav');
+  $('vgm').onclick = () => run && run.vgm && download(`song${run.song}.vgm`, run.vgm, 'application/octet-stream');
+  $('dro').onclick = () => run && run.dro && download(`song${run.song}.dro`, run.dro, 'application/octet-stream');
+  $('sds').onclick = () => download(editorFile, files[editorFile], 'text/plain');
+  document.body.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+  document.body.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.body.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    if (e.dataTransfer.files.length)
+      dropped(e.dataTransfer.files[0]);
+  });
+  $('open').onchange = (e) => e.target.files.length && dropped(e.target.files[0]);
+  requestAnimationFrame(frame);
+  document.body.dataset.ready = '1';
+}
+
+// What the browser tests use: a render without the player, and the page's state.
+window.studio = {
+  get run() { return run; },
+  get played() { return played; },
+  get underruns() { return underruns; },
+  get editor() { return editor; },
+  play, stop, seek, dropped, openFile,
+  renderOnly(song, seconds) {
+    return new Promise((resolve) => render(song, seconds, resolve));
+  },
+  samplesOf,
+};
+
+main();
