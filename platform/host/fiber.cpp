@@ -97,8 +97,16 @@ bool run_on_own_stack(const std::function<void()>& body)
     f.own.uc_link = &f.caller;
     makecontext(&f.own, fiber_main, 0);
     current = &f;
-    starting_switch(f, true, false);
-    swapcontext(&f.caller, &f.own);
+    // getcontext returns a second time when the routine ends (uc_link) or
+    // is left. Not swapcontext: the address sanitizer warns on every
+    // program that calls it, and it is told of the switches anyway.
+    volatile bool entered = false;
+    getcontext(&f.caller);
+    if (!entered) {
+        entered = true;
+        starting_switch(f, true, false);
+        setcontext(&f.own);
+    }
     finished_switch(f, false);
     current = nullptr;
 #ifdef SD_ASAN

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "tools/asm/assembler.h"
@@ -23,6 +24,8 @@ TEST(AssemblerErrors, NameFileLineAndColumn)
         const char* message;
     } cases[] = {
         {"C4 1\n  FOO 3", "bad.sds:2:3: unknown mnemonic 'FOO'"},
+        {"C4 1\r  FOO 3", "bad.sds:2:3: unknown mnemonic 'FOO'"},    // lines that end with CR only
+        {"C4 1\r\n\r\nFOO", "bad.sds:3:1: unknown mnemonic 'FOO'"},
         {"set_instrument 3", "bad.sds:1:1: unknown mnemonic 'set_instrument'"},
         {"SET_INSTRUMENT", "bad.sds:1:1: SET_INSTRUMENT takes 1 operand, found 0"},
         {"SLIDE 1", "bad.sds:1:1: SLIDE takes 2 operands, found 1"},
@@ -46,7 +49,7 @@ TEST(AssemblerErrors, NameFileLineAndColumn)
         {"song 5 channel 0 priority 4\nsong 5 channel 1 priority 4", "bad.sds:2:6: duplicate song 5"},
         {"song 5 channel 10 priority 4", "bad.sds:1:16: channel 10 is outside 0..9"},
         {"song 5 priority 4", "bad.sds:1:1: usage: song NUMBER channel CHANNEL priority PRIORITY"},
-        {"song 5 channel 1 priority 4", "bad.sds:1:1: instrument 0 is not defined (a bank has 32)"},
+        {"song 5 channel 1 priority 4", "bad.sds:1:1: instruments 0..31 are not defined (a bank has 32)"},
         {"instrument 32 1 2 3 4 5 6 7 8 9 10 11", "bad.sds:1:12: instrument number 32 is outside 0..31"},
         {"instrument 3 piano", "bad.sds:1:14: undefined timbre 'piano'"},
         {"timbre t 1 2 3", "bad.sds:1:1: missing operands: timbre NAME and 11 register bytes"},
@@ -125,6 +128,64 @@ TEST(AssemblerErrors, RandomTextIsRefusedOrAssembledWithoutHarm)
         if (r.ok()) {
             EXPECT_LE(r.image.bytes.size(), 0xF900u - 0x9000u);
         }
+    }
+}
+
+// A bad song line makes the source a bank: the instruments it lacks are
+// one message, not one each.
+TEST(AssemblerErrors, MissingInstrumentsAreOneMessage)
+{
+    auto r = sdasm::assemble_text("bad.sds", "song 136 channel 1 priority 1\nC4 1\n", {});
+    std::vector<std::string> errors;
+    for (const auto& e : r.errors)
+        errors.push_back(e.text());
+    EXPECT_EQ(errors, (std::vector<std::string>{"bad.sds:1:6: song number 136 is outside 0..135",
+                                                "bad.sds:1:1: instruments 0..31 are not defined (a bank has 32)"}));
+}
+
+// Includes that would fan out without end: a file that includes itself,
+// a cycle of two, and a tree of distinct files three wide and twelve deep
+// (531,441 reads): each ends with one message per fault, and the tree after
+// a bounded number of reads.
+TEST(AssemblerErrors, IncludesThatFanOutAreBounded)
+{
+    std::map<std::string, std::string> files = {
+        {"self.sds", "include \"self.sds\"\ninclude \"self.sds\"\ninclude \"self.sds\"\n"},
+        {"a.sds", "include \"b.sds\"\n"},
+        {"b.sds", "include \"a.sds\"\ninclude \"a.sds\"\n"},
+    };
+    for (int level = 0; level < 12; ++level) {
+        const std::string next = "include \"t" + std::to_string(level + 1) + ".sds\"\n";
+        files["t" + std::to_string(level) + ".sds"] = next + next + next;
+    }
+    files["t12.sds"] = "C4 1\n";
+    long reads = 0;
+    auto loader = [&](const std::string& path, std::string& text) {
+        ++reads;
+        auto it = files.find(path);
+        if (it == files.end())
+            return false;
+        text = it->second;
+        return true;
+    };
+    const struct {
+        const char* file;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"self.sds",
+         {"self.sds:1:9: 'self.sds' includes itself", "self.sds:2:9: 'self.sds' includes itself",
+          "self.sds:3:9: 'self.sds' includes itself"}},
+        {"a.sds", {"b.sds:1:9: 'a.sds' includes itself", "b.sds:2:9: 'a.sds' includes itself"}},
+        {"t0.sds", {"t8.sds:3:9: includes bring in more than 4096 files or 4194304 bytes of text"}},
+    };
+    for (const auto& c : cases) {
+        reads = 0;
+        auto r = sdasm::assemble_file(c.file, {}, loader);
+        std::vector<std::string> errors;
+        for (const auto& e : r.errors)
+            errors.push_back(e.text());
+        EXPECT_EQ(errors, c.errors) << c.file;
+        EXPECT_LE(reads, 4098) << c.file;
     }
 }
 

@@ -31,6 +31,8 @@ TEST(MusicFileDescription, EventsBecomeTheirWords)
         {"volume 15\nvolume 0", {0xA70F, 0xA700}},
         {"word 0xC000 0x1234 7", {0xC000, 0x1234, 0x0007}},
         {"  ; only a comment\n\nnote C1 2 ; and one behind", {0x010E}},
+        {"note C1 2\rrest 1\r\nvolume 1\r", {0x010E, 0x0000, 0xA701}},  // CR, CR LF
+        {"volume 010\nvolume 08\nword 0100", {0xA70A, 0xA708, 0x0064}},   // a leading zero is decimal
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(voice_words(text), words) << text;
@@ -69,6 +71,7 @@ TEST(MusicFileDescription, MistakesAreReportedWithTheirLine)
         {"song 0 tempo 1\nvoice 1\nx:\nx:", "line 4: label 'x' is defined twice"},
         {"song 0 tempo 1\nvoice 1\nvolume 16", "line 3: volume must be 0..15"},
         {"song 0 tempo 1\nvoice 1\nfrobnicate", "line 3: unknown statement 'frobnicate'"},
+        {"song 0 tempo 1\nvoice 1\nnote C1 1\nvoice 2\nvoice 1", "line 5: voice 1 of song 0 is described twice"},
     };
     for (const auto& [text, message] : cases) {
         MusicFileDesc desc;

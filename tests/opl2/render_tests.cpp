@@ -191,6 +191,9 @@ TEST(TextLog, WritesIndexRegisterValueAndReadsBack)
     const std::string comments = "# a comment\n\n3 20 01\n";
     ASSERT_TRUE(read_text_log(std::vector<uint8_t>(comments.begin(), comments.end()), back, error));
     EXPECT_EQ(back.writes.size(), 1u);
+    const std::string cr_only = "0 01 20\r1 A0 44\r\n2 BD 0F\r";  // lines ending with CR, CR LF
+    ASSERT_TRUE(read_text_log(std::vector<uint8_t>(cr_only.begin(), cr_only.end()), back, error)) << error;
+    EXPECT_EQ(back.writes.size(), 3u);
 }
 
 // A write of index N lands just before sample N: the tone keyed at index

@@ -57,6 +57,8 @@ TEST(GameScript, BadScriptsNameLineAndColumn)
         {"at 1 poke 0xFFFF 0102", 1, 11},  // past the end of the data space
         {"at 1 load 0 no/such/file", 1, 13},
         {"at 1 load 0", 1, 12},
+        {"at 0 exec sounddrv\rat 1 card sideways", 2, 11},  // lines that end with CR only
+        {"at 0 exec sounddrv\r\nuntil 86400.001", 2, 7},  // past a day
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -293,8 +295,9 @@ TEST(SdtoolRun, MachineViewFromInstallationToRemoval)
                 EXPECT_LE(bios, 19) << line;
                 EXPECT_EQ(eoi + bios, n) << line;
             }
-            if (seconds == 4)
+            if (seconds == 4) {
                 EXPECT_NEAR(bios, 18, 4) << line;  // the BIOS clock's own rate from 3.5 s on
+            }
         }
     }
     EXPECT_EQ(changes, (std::vector<std::string>{"int08 music-handler", "pit 1365", "int33 driver-entry",

@@ -7,6 +7,9 @@
 source "$(dirname "$0")/tool_test.sh"
 mkdir dir
 printf 'C4 1\nFOO 2\n' >bad.sds
+printf '\x13\x13\x49\x01\x57\0\0' >missed.mus
+printf 'abc' >nomarker.mus
+printf '\x13\x49\x01\x57' >long-name.mus
 printf 'org 0x2000\nsequence channel 3 priority 4\ntop: C4 10 REST 0 JUMP top\n' >good.sds
 while IFS='|' read -r code message args; do
   status=0
@@ -45,6 +48,11 @@ done <<'CASES'
 2|sdtool render: --rate needs a sample rate|render --song 1 -o x.wav --rate 100
 2|missing.sds': No such file or directory|asm missing.sds -o x
 2|bad.sds:2:1: unknown mnemonic|asm bad.sds -o x
+2|sdtool convert: missed.mus: the driver's scan misses the marker 13 49 01 57 at offset 1|convert missed.mus
+2|sdtool convert: nomarker.mus: no marker (13 49 01 57)|convert nomarker.mus
+2|sdtool render: --music-file: cannot read 'missing.mus': No such file or directory|render --song 8 --music-file missing.mus -o x.wav
+2|sdtool render: --music-file: 'nomarker.mus' has no marker|render --song 8 --music-file nomarker.mus -o x.wav
+2|sdtool render: --music-file: 'long-name.mus' is not a DOS 8.3 file name (the driver|render --song 8 --music-file long-name.mus -o x.wav
 2|sdtool disasm: cannot read 'missing.bin': No such file or directory|disasm missing.bin
 2|sdtool bank: cannot read 'missing.bin': No such file or directory|bank missing.bin
 2|sdtool convert: cannot read 'missing.mus': No such file or directory|convert missing.mus
@@ -65,7 +73,11 @@ ls | grep -q -e '^x' -e '\.part' && fail "outputs left behind: $(ls)"
 "$sdtool" trace --request 0:1 --steps 10 >decimal.txt
 cmp -s ten.txt decimal.txt && [ -s ten.txt ] || fail "--steps 010 is not ten steps"
 
-# An empty input and an empty output are ordinary files.
+# An empty input and an empty output are ordinary files (the sanitizer
+# build checks that neither copies through a null pointer).
 : >empty.bin
 "$sdtool" trace --load 0x100=empty.bin --steps 1 >/dev/null 2>err || fail "an empty --load: $(cat err)"
+: >empty.log
+"$sdtool" render --from empty.log --seconds 0.01 --log written.log >/dev/null 2>err || fail "an empty log: $(cat err)"
+[ -f written.log ] && [ ! -s written.log ] || fail "the empty output was not written"
 finish "every subcommand keeps to the exit codes"

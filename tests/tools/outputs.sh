@@ -35,6 +35,18 @@ render -o ro.wav && fail "a read-only file was written"
 [ "$(cat ro.wav)" = keep ] || fail "the read-only file changed"
 grep -q "cannot write 'ro.wav': it is read-only" err || fail "read-only: $(cat err)"
 
+# As another user: a directory without write permission is named as the
+# reason, with the temporary file that could not be made.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+chmod 755 .
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && as_nobody "$sdtool" --help >/dev/null 2>&1; then
+  mkdir locked
+  status=0
+  as_nobody "$sdtool" render --song 1 --seconds 1 -o locked/x.wav >out 2>err || status=$?
+  [ "$status" -eq 1 ] && grep -q "cannot make the temporary file 'locked/x.wav.part[0-9]*': Permission denied" err ||
+    fail "unwritable directory -> exit $status: $(cat err)"
+fi
+
 # Outputs that cannot be written are refused before the render, exit 1.
 mkdir dir
 for args in "-o dir" "-o x.wav --dro dir" "-o x.wav --vgm nodir/x.vgm" "--log x.log --dro nodir/y.dro"; do

@@ -13,6 +13,7 @@
 #include "tools/asm/operand_rules.h"
 #include "tools/common/command_info.h"
 #include "tools/common/file_io.h"
+#include "tools/common/text_lines.h"
 
 namespace sdasm {
 
@@ -157,6 +158,12 @@ private:
     static constexpr long kMaxReplayedLines = 1000000;
     long replayed_lines_ = 0;
     bool replay_exhausted_ = false;
+    std::set<std::string> including_;  // the files being included, outermost first
+    static constexpr long kMaxIncludedFiles = 4096;
+    static constexpr size_t kMaxIncludedBytes = 4u << 20;
+    long included_files_ = 0;
+    size_t included_bytes_ = 0;
+    bool includes_exhausted_ = false;
     bool capturing_ = false;
     std::string capture_name_;
     SourceLocation capture_where_;
@@ -183,15 +190,9 @@ private:
 
     void assemble_lines(const std::string& file, const std::string& text, int depth)
     {
-        std::istringstream in(text);
-        std::string line;
         int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            assemble_line(file, number, line, depth);
-        }
+        for (const std::string_view line : tools::text_lines(text))
+            assemble_line(file, ++number, std::string(line), depth);
         if (capturing_) {
             error(capture_where_, "pattern '" + capture_name_ + "' has no 'end'");
             capturing_ = false;
@@ -357,12 +358,24 @@ private:
         if (path.empty() || path[0] != '/')
             path = directory_of(file) + path;
         std::string text;
+        const SourceLocation where = at(file, line, rest[1]);
+        if (includes_exhausted_)
+            return;
         if (depth >= 16)
-            error(at(file, line, rest[1]), "includes nest deeper than 16 files");
+            error(where, "includes nest deeper than 16 files");
+        else if (path == main_file_ || including_.count(path))
+            error(where, "'" + path + "' includes itself");
         else if (!loader_ || !loader_(path, text))
-            error(at(file, line, rest[1]), "cannot read '" + path + "'");
-        else
+            error(where, "cannot read '" + path + "'");
+        else if (++included_files_ > kMaxIncludedFiles || (included_bytes_ += text.size()) > kMaxIncludedBytes) {
+            error(where, "includes bring in more than " + std::to_string(kMaxIncludedFiles) + " files or " +
+                             std::to_string(kMaxIncludedBytes) + " bytes of text");
+            includes_exhausted_ = true;
+        } else {
+            including_.insert(path);
             assemble_lines(path, text, depth + 1);
+            including_.erase(path);
+        }
     }
 
     void constant_directive(const std::string& file, int line, const std::vector<Token>& rest, int /*depth*/)
@@ -824,16 +837,35 @@ private:
 
     // ---- second pass ----
 
+    // A bank holds all 32 instruments: one message names those missing
+    // ("instruments 1..31 are not defined"), as runs of numbers.
+    void check_instruments()
+    {
+        std::string missing;
+        unsigned count = 0;
+        for (size_t n = 0; n < kInstrumentCount; ++n) {
+            if (instruments_[n] || (n > 0 && !instruments_[n - 1]))
+                continue;
+            size_t last = n;
+            while (last + 1 < kInstrumentCount && !instruments_[last + 1])
+                ++last;
+            missing += (missing.empty() ? "" : ", ") + std::to_string(n);
+            if (last > n)
+                missing += ".." + std::to_string(last);
+            count += static_cast<unsigned>(last - n + 1);
+        }
+        if (count)
+            error({main_file_, 1, 1}, std::string(count == 1 ? "instrument " : "instruments ") + missing +
+                                          (count == 1 ? " is" : " are") + " not defined (a bank has 32)");
+    }
+
     void finish()
     {
         uint32_t content_start = bank_ ? kSequencesOffset : 0;
         uint32_t total = content_start + offset_;
         check_fit(content_start, total);
-        for (size_t n = 0; n < kInstrumentCount && bank_; ++n) {
-            if (!instruments_[n]) {
-                error({main_file_, 1, 1}, "instrument " + std::to_string(n) + " is not defined (a bank has 32)");
-            }
-        }
+        if (bank_)
+            check_instruments();
         if (!errors_.empty())
             return;
         image_.base = base_;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/music/builtin_bank.h"
+#include "driver/engine/bank_layout.h"
 
 namespace sdasm {
 

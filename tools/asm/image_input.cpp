@@ -1,7 +1,6 @@
 #include "tools/asm/image_input.h"
 #include "tools/common/file_io.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -33,24 +32,6 @@ bool load_image_or(const std::string& path, uint16_t base, const uint8_t* fallba
     image.bytes.assign(fallback, fallback + fallback_size);
     image.base = fallback_base;
     image.name = "the built-in bank";
-    return true;
-}
-
-bool parse_u16(const std::string& text, uint16_t& value)
-{
-    if (text.empty())
-        return false;
-    std::string t = text;
-    int radix = 0;
-    if (t.back() == 'h' || t.back() == 'H') {
-        t.pop_back();
-        radix = 16;
-    }
-    char* end = nullptr;
-    unsigned long v = std::strtoul(t.c_str(), &end, radix);
-    if (t.empty() || *end != '\0' || v > 0xFFFF || t[0] == '-')
-        return false;
-    value = static_cast<uint16_t>(v);
     return true;
 }
 

@@ -23,7 +23,4 @@ bool load_image_file(const std::string& path, uint16_t base, LoadedImage& image,
 bool load_image_or(const std::string& path, uint16_t base, const uint8_t* fallback, size_t fallback_size,
                    uint16_t fallback_base, LoadedImage& image, std::string& message);
 
-// Parses "0x9000", "36864" or "9000h" as a 16-bit value.
-bool parse_u16(const std::string& text, uint16_t& value);
-
 }  // namespace sdasm

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     std::string source, cpp_out, bin_out;
     sdasm::AssembleOptions options;
     tools::CommandLine cl("sdasm", "The build's Sequence assembler.");
-    cl.app().add_option("SOURCE", source, "the Sequence text")->required();
+    cl.app().add_option("SOURCE", source, "the Sequence text")->type_name("FILE")->required();
     cl.add_number("--base", options.base, 0xFFFF, "position of the image (0x9000)");
     cl.add_number("--max-size", options.max_size, 0x10000, "largest image in bytes (0: no limit)");
     cl.app().add_option("--cpp", cpp_out, "write the image as the C++ source the driver embeds")->type_name("OUT.cpp");

@@ -1,10 +1,13 @@
 #include "tools/render/machine_render.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
 #include "tools/script/game_run.h"
+#include "driver/music/converter/music_file.h"
 #include "tools/common/file_io.h"
 
 namespace render {
@@ -47,6 +50,29 @@ bool has_until(const std::string& text)
     return false;
 }
 
+// What the driver's LoadMusicFile needs of the file, checked here, since
+// the driver answers a file it cannot use with silence: readable, at most
+// 65,535 bytes, the marker in it.
+bool music_file_usable(const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!tools::read_whole_file(path, bytes, error)) {
+        error = "--music-file: " + error;
+        return false;
+    }
+    if (bytes.size() > 0xFFFF) {
+        error = "--music-file: '" + path + "' has " + std::to_string(bytes.size()) +
+                " bytes; the driver loads files of at most 65,535 bytes";
+        return false;
+    }
+    const auto& marker = music_file::kMarker;
+    if (std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) == bytes.end()) {
+        error = "--music-file: '" + path + "' has no marker (13 49 01 57); the driver converts nothing";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool build_render_script(const MachineRenderOptions& options, host::GameScript& script, std::string& error)
@@ -75,8 +101,13 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
     if (options.song >= 0)
         added << "at " << std::fixed << start << " int33 C002 cx=" << options.song << "\n";
     host::GameScript extra;
-    if (!parse_text(added.str(), directory_of(options.music_file), "music file", extra, error))
+    if (!options.music_file.empty() && !music_file_usable(options.music_file, error))
         return false;
+    if (!parse_text(added.str(), directory_of(options.music_file), "--music-file", extra, error)) {
+        error = "--music-file: " + error.substr(error.find(": ") + 2) +
+                " (the driver loads it through DOS: up to 8 characters, a dot and 3)";
+        return false;
+    }
 
     // The added commands go right after the script's first exec (or first).
     script = host::GameScript{};

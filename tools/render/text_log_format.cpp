@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/common/text_lines.h"
+
 namespace render {
 
 std::vector<uint8_t> write_text_log(const Capture& capture)
@@ -51,15 +53,12 @@ bool parse_index(const std::string& s, uint64_t& out)
 bool read_text_log(const std::vector<uint8_t>& bytes, Capture& capture, std::string& error)
 {
     capture = Capture{};
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
+    const std::string text(bytes.begin(), bytes.end());
     int number = 0;
     uint64_t last = 0;
-    while (std::getline(in, line)) {
+    for (const std::string_view line : tools::text_lines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::istringstream fields(line);
+        std::istringstream fields{std::string(line)};
         std::string index_text, reg_text, value_text, extra;
         if (!(fields >> index_text) || index_text[0] == '#')
             continue;

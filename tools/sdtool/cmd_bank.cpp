@@ -21,7 +21,7 @@ int cmd_bank(const Args& args)
     std::string path;
     uint16_t base = kBankBase;
     tools::CommandLine cl("sdtool bank", "Lists the songs and instruments of the built-in bank or of a bank image.");
-    cl.app().add_option("IMAGE", path, "a bank image (default: the built-in bank)");
+    cl.app().add_option("IMAGE", path, "a bank image (default: the built-in bank)")->type_name("FILE");
     cl.add_number("--base", base, 0xFFFF, "position of the image's first byte (0x9000)");
     if (auto done = cl.parse(args))
         return *done;

@@ -12,6 +12,7 @@
 // Exit codes: 0 converted (warnings for anything the converter skipped),
 // 1 the output area ran out (the songs that fit are kept, printed and
 // written), 2 bad usage or a file the driver would not convert.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -105,7 +106,7 @@ int cmd_convert(const Args& args)
 {
     std::string path, out;
     tools::CommandLine cl("sdtool convert", "Converts a music file as the installed driver does and lists its songs.");
-    cl.app().add_option("FILE", path, "the music file")->required();
+    cl.app().add_option("FILE", path, "the music file")->type_name("FILE")->required();
     cl.app().add_option("--out", out, "write the 65,536-byte data space afterwards to IMAGE")->type_name("IMAGE");
     if (auto done = cl.parse(args))
         return *done;
@@ -139,8 +140,16 @@ int cmd_convert(const Args& args)
     platform::dos_release(segment);
 
     if (report.status == ConversionStatus::no_marker) {
-        std::fprintf(stderr, "sdtool convert: %s: no marker (13 49 01 57); the driver converts nothing\n",
-                     path.c_str());
+        const auto& marker = music_file::kMarker;
+        const auto found = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+        if (found == bytes.end())
+            std::fprintf(stderr, "sdtool convert: %s: no marker (13 49 01 57); the driver converts nothing\n",
+                         path.c_str());
+        else
+            std::fprintf(stderr,
+                         "sdtool convert: %s: the driver's scan misses the marker 13 49 01 57 at offset %td (after "
+                         "a partial match it goes on past the byte that differed); the driver converts nothing\n",
+                         path.c_str(), found - bytes.begin());
         return 2;
     }
     const std::string text = listing(report, path);

@@ -26,7 +26,9 @@ int cmd_disasm(const Args& args)
     bool raw = false, no_positions = false;
     sdasm::DisassembleOptions options;
     tools::CommandLine cl("sdtool disasm", "Turns an image, or one Sequence in it, back into Sequence text.");
-    cl.app().add_option("IMAGE", path, "an image, or a whole data space (default: the built-in bank)");
+    cl.app()
+        .add_option("IMAGE", path, "an image, or a whole data space (default: the built-in bank)")
+        ->type_name("FILE");
     CLI::Option* base_option = cl.add_number("--base", base, 0xFFFF, "position of the image's first byte (0x9000)");
     CLI::Option* at_option = cl.add_number("--at", at, 0xFFFF, "list the Sequence whose header lies at POS");
     CLI::Option* song_option = cl.add_number("--song", song, sdasm::kSongEntries - 1,

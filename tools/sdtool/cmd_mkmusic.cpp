@@ -18,7 +18,10 @@ int cmd_mkmusic(const Args& args)
 {
     std::string in, out;
     tools::CommandLine cl("sdtool mkmusic", "Builds a music file from a readable description.");
-    cl.app().add_option("DESC", in, "the description (statements: tools/sdtool/music_file_description.h)")->required();
+    cl.app()
+        .add_option("DESC", in, "the description (statements: tools/sdtool/music_file_description.h)")
+        ->type_name("FILE")
+        ->required();
     cl.app().add_option("-o", out, "the music file to write")->required();
     if (auto done = cl.parse(args))
         return *done;

@@ -15,7 +15,7 @@ int cmd_run(const Args& args)
     std::string path;
     bool trace = false, machine = false;
     tools::CommandLine cl("sdtool run", "Boots the simulated PC and lets a game script play the game.");
-    cl.app().add_option("SCRIPT", path, "the game script")->required();
+    cl.app().add_option("SCRIPT", path, "the game script")->type_name("FILE")->required();
     cl.app().add_flag("--trace", trace, "print every register write with its time as well");
     cl.app().add_flag("--machine", machine, "show the vectors, PIT divisors and counts per second as they change");
     if (auto done = cl.parse(args))

@@ -66,7 +66,8 @@ void declare(tools::CommandLine& cl, TraceOptions& o)
            [&o](const std::vector<std::string>& values) {
                for (const std::string& v : values) {
                    const size_t eq = v.find('=');
-                   const auto pos = eq == std::string::npos ? std::nullopt : tools::parse_number(v.substr(0, eq), 0xFFFF);
+                   const auto pos =
+                       eq == std::string::npos ? std::nullopt : tools::parse_number(v.substr(0, eq), 0xFFFF);
                    if (!pos || eq + 1 >= v.size())
                        throw CLI::ValidationError("--load", "wants POS=FILE, not '" + v + "'");
                    o.loads.push_back({static_cast<Position>(*pos), v.substr(eq + 1), {}});

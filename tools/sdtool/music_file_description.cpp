@@ -6,19 +6,23 @@
 #include <vector>
 
 #include "tools/asm/operand_rules.h"
+#include "tools/common/number_text.h"
+#include "tools/common/text_lines.h"
 
 namespace music_desc {
 namespace {
 
 constexpr std::array<unsigned, 10> kLengths = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48};
 
+// Decimal or hex after 0x (tools/common/number_text.h), with a sign.
 bool parse_number(const std::string& text, long min, long max, long& value)
 {
-    if (text.empty())
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto magnitude = tools::parse_number(negative ? text.substr(1) : text, 0x7FFFFFFF);
+    if (!magnitude)
         return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (*end != '\0' || v < min || v > max)
+    const long v = negative ? -static_cast<long>(*magnitude) : static_cast<long>(*magnitude);
+    if (v < min || v > max)
         return false;
     value = v;
     return true;
@@ -92,6 +96,7 @@ private:
     MusicFileDesc& desc_;
     Song* song_ = nullptr;
     int voice_ = -1;
+    std::array<bool, 3> voices_described_{};  // in the current song
     std::vector<std::string> pending_labels_;
     std::vector<std::pair<std::string, const Song*>> used_labels_;
 };
@@ -138,6 +143,7 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
         song_->number = static_cast<unsigned>(a);
         song_->tempo = static_cast<uint16_t>(b);
         voice_ = -1;
+        voices_described_ = {};
         return true;
     }
     if (k == "voice") {
@@ -150,6 +156,11 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
             return false;
         }
         voice_ = static_cast<int>(a - 1);
+        if (voices_described_[voice_]) {
+            error = "voice " + t[1] + " of song " + std::to_string(song_->number) + " is described twice";
+            return false;
+        }
+        voices_described_[voice_] = true;
         return true;
     }
     if (k == "note") {
@@ -242,11 +253,11 @@ bool parse_description(const std::string& text, MusicFileDesc& desc, std::string
     desc = {};
     desc.songs.reserve(32);  // the parser keeps a pointer to the current song
     Parser parser(desc);
-    std::istringstream in(text);
-    std::string raw;
-    for (unsigned number = 1; std::getline(in, raw); ++number) {
+    unsigned number = 0;
+    for (const std::string_view raw : tools::text_lines(text)) {
+        ++number;
         const size_t comment = raw.find(';');
-        std::istringstream words(raw.substr(0, comment));
+        std::istringstream words(std::string(raw.substr(0, comment)));
         std::vector<std::string> t;
         for (std::string w; words >> w;)
             t.push_back(w);
