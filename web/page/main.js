@@ -174,6 +174,32 @@ function stop() {
 
 // ---- songs, by piece ----
 
+// What the text says of each song: its file, the comment on its line, and
+// for a piece the title in the file's first line; and each instrument's name.
+function songSources() {
+  const sources = {};
+  for (const [file, text] of Object.entries(files)) {
+    const title = (/^;\s*(.*?)\.?\s*$/m.exec(text.split('\n')[0]) || [])[1] || file;
+    const lines = text.split('\n');
+    lines.forEach((line, i) => {
+      const m = /^\s*song\s+(\d+)\s+channel\s+(\d+)[^;]*(?:;\s*(.*))?$/.exec(line);
+      if (m)
+        sources[Number(m[1])] = { file, line: i + 1, comment: (m[3] || '').trim(), title };
+    });
+  }
+  return sources;
+}
+
+function instrumentNames() {
+  const names = {};
+  for (const m of (files['instruments.sds'] || '').matchAll(/^instrument\s+(\d+)\s+(\w+)/gm))
+    names[Number(m[1])] = m[2];
+  return names;
+}
+
+let sources = {};
+let instruments = {};
+
 function pieces() {
   // A piece's voices come first and its conductor (channel 9) last.
   const list = [];
@@ -185,8 +211,8 @@ function pieces() {
     }
     voices.push(s);
     if (s.channel === 9) {
-      list.push({ title: 'Piece ' + (list.filter((p) => p.piece).length + 1), piece: true,
-                  songs: [s, ...voices.slice(0, -1)] });
+      const source = sources[s.number];
+      list.push({ title: source ? source.title : 'Song ' + s.number, songs: [s, ...voices.slice(0, -1)] });
       voices = [];
     }
   }
@@ -211,11 +237,17 @@ function showSongs() {
     group.append(title);
     for (const s of p.songs) {
       const b = document.createElement('button');
-      b.className = 'song' + (s.number === currentSong ? ' current' : '');
+      const source = sources[s.number];
+      b.className = 'song' + (s.number === currentSong ? ' current' : '') + (s.channel === 9 ? ' whole' : '');
       b.dataset.song = s.number;
-      b.textContent = s.file ? String(s.number) : s.channel === 9 ? `${s.number} whole` : `${s.number} ch ${s.channel}`;
-      b.title = s.file ? 'song ' + s.number + ' of the music file' : 'song ' + s.number + ' on channel ' + s.channel;
-      b.onclick = () => play(s.number);
+      b.textContent = s.file ? String(s.number) : s.channel === 9 && s.number ? `${s.number} ▶ all` : `${s.number} ch${s.channel}`;
+      b.title = s.file ? `song ${s.number}: song ${(s.number - 8) / 4} of the music file`
+                       : `song ${s.number} on channel ${s.channel}` + (source && source.comment ? ': ' + source.comment : '');
+      b.onclick = () => {
+        if (source)
+          openFile(source.file, source.line);
+        play(s.number);
+      };
       group.append(b);
     }
     box.append(group);
@@ -265,7 +297,8 @@ function showChannels() {
     tr.classList.toggle('idle', !ch || !ch.stream_pos);
     tr.dataset.noteByte = ch ? ch.note_byte : '';
     tr.dataset.streamPos = ch ? ch.stream_pos : '';
-    cell('instrument').textContent = ch && ch.instrument >= 0 ? 'instr ' + ch.instrument : c === 9 ? 'control' : '';
+    cell('instrument').textContent = ch && ch.instrument >= 0 ? `${ch.instrument} ${instruments[ch.instrument] || ''}`
+      : c === 9 ? 'control' : '';
     cell('note').textContent = ch ? ch.note : '';
     cell('volume').firstChild.style.width = ch ? (100 * ch.level / 63) + '%' : '0';
     cell('volume').title = ch ? `level ${ch.level}/63, velocity ${ch.velocity}` : '';
@@ -291,7 +324,7 @@ function drawRoll() {
   g.fillRect(0, 0, width, height);
   if (!run)
     return;
-  const axis = 36, drumLane = 9, drumsHeight = drumLane * kDrums.length + 6;
+  const axis = 40, drumLane = 12, drumsHeight = drumLane * kDrums.length + 6;
   const notes = run.roll.notes;
   let low = 127, high = 0;
   for (const n of notes) {
@@ -336,6 +369,7 @@ function drawRoll() {
     g.fillStyle = d % 2 ? '#1b1e24' : '#20242b';
     g.fillRect(axis, y, width - axis, drumLane);
     g.fillStyle = '#888';
+    g.font = '9px sans-serif';
     g.fillText(kDrums[kDrums.length - 1 - d].split(' ')[0], 2, y + drumLane / 2);
   }
   g.fillStyle = kDrumColour;
@@ -433,9 +467,13 @@ let editor = null;
 let editorFile = 'piece1.sds';
 let assembleTimer = null;
 
-function openFile(name) {
+function openFile(name, line) {
   editorFile = name;
   editor.setState(makeState(files[name]));
+  if (line) {
+    const at = editor.state.doc.line(Math.min(line, editor.state.doc.lines)).from;
+    editor.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'start', yMargin: 40 }) });
+  }
   for (const b of document.querySelectorAll('#files button'))
     b.classList.toggle('current', b.dataset.file === name);
   showErrors(lastErrors);
@@ -467,6 +505,8 @@ function changed() {
     const errors = assemble();
     showErrors(errors);
     if (!errors.length) {
+      sources = songSources();
+      instruments = instrumentNames();
       showSongs();
       play(currentSong);
     }
@@ -538,6 +578,8 @@ async function main() {
   for (const name of assembler.FS.readdir('/bank').filter((n) => n.endsWith('.sds')).sort())
     files[name] = assembler.FS.readFile('/bank/' + name, { encoding: 'utf8' });
   assemble();
+  sources = songSources();
+  instruments = instrumentNames();
   showSongs();
   buildChannels();
 

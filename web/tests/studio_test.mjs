@@ -103,6 +103,13 @@ try {
   console.log(`engine speed: 10 s of music in ${rendered.elapsed.toFixed(0)} ms, ` +
               `${(10000 / rendered.elapsed).toFixed(1)} times real time`);
 
+  // Live play for three seconds: how far the player got, and whether it
+  // ever ran dry (reported; it depends on the host's speed).
+  await page.evaluate(() => studio.play(1));
+  await new Promise((r) => setTimeout(r, 3000));
+  const live = await page.evaluate(() => ({ played: studio.played, underruns: studio.underruns }));
+  console.log(`live play: ${(live.played / 49716).toFixed(2)} s played in 3 s, ${live.underruns} underruns`);
+
   // ---- 2. song 15: channels as the trace has them, and the roll ----
   await page.click('button[data-song="15"]');
   await waitRendered();
