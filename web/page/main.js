@@ -6,7 +6,8 @@
 import { EditorView, basicSetup } from 'codemirror';
 import { EditorState, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, WidgetType } from '@codemirror/view';
-import { kChipRate, kChannelColours, kDrums, kDrumColour, levelOpacity, pitchName, RollReader } from './roll_rules.js';
+import { isBlackKey, kChannelColours, kChipRate, kDrumBits, kDrumColours, kDrumNames, kEffectColours, kRollColours,
+         levelOpacity, pitchName, RollReader } from './roll_rules.js';
 
 const kAhead = 2 * kChipRate;        // samples fed to the player ahead of what it has played
 const kChunk = 4096;
@@ -307,24 +308,25 @@ function showChannels() {
     const fx = ch ? kEffects.filter((e) => ch[e]) : [];
     if (ch && c === 0 && snap.state.pulse)
       fx.push('pulse');
-    cell('effects').textContent = fx.join(' ');
+    cell('effects').innerHTML = fx.map((e) => `<span class="fx" style="background:${kEffectColours[e]}">${e}</span>`).join(' ');
   }
 }
 
 function drawRoll() {
   const canvas = $('roll');
   const width = canvas.clientWidth, height = canvas.clientHeight;
-  if (canvas.width !== width * devicePixelRatio) {
+  if (canvas.width !== width * devicePixelRatio || canvas.height !== height * devicePixelRatio) {
     canvas.width = width * devicePixelRatio;
     canvas.height = height * devicePixelRatio;
   }
   const g = canvas.getContext('2d');
+  const c = kRollColours;
   g.setTransform(devicePixelRatio, 0, 0, devicePixelRatio, 0, 0);
-  g.fillStyle = '#15171c';
+  g.fillStyle = c.background;
   g.fillRect(0, 0, width, height);
   if (!run)
     return;
-  const axis = 40, drumLane = 12, drumsHeight = drumLane * kDrums.length + 6;
+  const axis = 56, laneHeight = 13, lanesHeight = laneHeight * kDrumNames.length;
   const notes = run.roll.notes;
   let low = 127, high = 0;
   for (const n of notes) {
@@ -333,57 +335,84 @@ function drawRoll() {
   }
   if (low > high)
     low = 48, high = 72;
-  low -= 2, high += 2;
-  const rows = high - low + 1, rowHeight = (height - drumsHeight) / rows;
+  low -= 1, high += 1;
+  const rollBottom = height - lanesHeight - 4;
+  const rowHeight = rollBottom / (high - low + 1);
+  const rowTop = (m) => (high - m) * rowHeight;
   // The time window: the play position a quarter of the way in.
   const span = kRollSeconds * kChipRate;
   const left = played - span / 4;
   const x = (s) => axis + (s - left) / span * (width - axis);
-  // Pitch rows and their names.
-  g.font = '10px sans-serif';
-  g.textBaseline = 'middle';
+  g.textBaseline = 'alphabetic';
+  g.textAlign = 'right';
   for (let m = low; m <= high; ++m) {
-    const y = height - drumsHeight - (m - low + 1) * rowHeight;
-    const black = [1, 3, 6, 8, 10].includes(m % 12);
-    g.fillStyle = black ? '#1b1e24' : '#20242b';
-    g.fillRect(axis, y, width - axis, rowHeight);
-    if (m % 12 === 0 || rowHeight >= 9) {
-      g.fillStyle = m % 12 === 0 ? '#ddd' : '#888';
-      g.fillText(pitchName(m), 2, y + rowHeight / 2);
+    const y = rowTop(m), isC = m % 12 === 0;
+    if (isBlackKey(m)) {
+      g.fillStyle = c.shade;
+      g.fillRect(axis, y, width - axis, rowHeight);
+    }
+    if (isC) {
+      g.fillStyle = c.gridStrong;
+      g.fillRect(axis, y + rowHeight, width - axis, 1);
+    }
+    if (isC || (rowHeight >= 9 && !isBlackKey(m))) {
+      g.font = isC ? 'bold 10px sans-serif' : '8px sans-serif';
+      g.fillStyle = isC ? c.text : c.gridStrong;
+      g.fillText(pitchName(m), axis - 6, y + rowHeight - 1);
     }
   }
+  // Seconds of the grid.
+  g.fillStyle = c.grid;
+  for (let t = Math.ceil(left / kChipRate); t * kChipRate < left + span; ++t)
+    g.fillRect(Math.round(x(t * kChipRate)), 0, 1, height);
+  g.save();
+  g.beginPath();
+  g.rect(axis, 0, width - axis, rollBottom);
+  g.clip();
   for (const n of notes) {
     const end = n.end === null ? run.rendered : n.end;
     if (end - n.start < 2 || end < left || n.start > left + span)
       continue;
-    const y = height - drumsHeight - (n.midi - low + 1) * rowHeight;
+    const y = rowTop(n.midi), x0 = x(n.start), w = Math.max(1, x(end) - x0);
+    // Over the background, not the grid: a faint note is a lighter colour.
+    g.globalAlpha = 1;
+    g.fillStyle = c.background;
+    g.fillRect(x0, y + 1, w, rowHeight - 2);
     g.globalAlpha = levelOpacity(n.level);
     g.fillStyle = kChannelColours[n.voice];
-    g.fillRect(x(n.start), y + 0.5, Math.max(1, x(end) - x(n.start) - 1), Math.max(1, rowHeight - 1));
+    g.fillRect(x0, y + 1, w, rowHeight - 2);
   }
   g.globalAlpha = 1;
-  // Drum lanes.
-  const drumsTop = height - drumsHeight + 6;
-  for (let d = 0; d < kDrums.length; ++d) {
-    const y = drumsTop + d * drumLane;
-    g.fillStyle = d % 2 ? '#1b1e24' : '#20242b';
-    g.fillRect(axis, y, width - axis, drumLane);
-    g.fillStyle = '#888';
+  g.restore();
+  // The rhythm section's lanes, bass drum lowest.
+  const laneTop = (lane) => height - (lane + 1) * laneHeight;
+  g.fillStyle = c.gridStrong;
+  g.fillRect(axis, height - lanesHeight - 1, width - axis, 1);
+  for (let lane = 0; lane < kDrumNames.length; ++lane) {
+    const y = laneTop(lane);
+    if (lane % 2 === 0) {
+      g.fillStyle = c.shade;
+      g.fillRect(axis, y, width - axis, laneHeight);
+    }
     g.font = '9px sans-serif';
-    g.fillText(kDrums[kDrums.length - 1 - d].split(' ')[0], 2, y + drumLane / 2);
+    g.fillStyle = c.text;
+    g.fillText(kDrumNames[lane], axis - 6, y + laneHeight - 3);
   }
-  g.fillStyle = kDrumColour;
   for (const h of run.roll.hits) {
     if (h.sample < left || h.sample > left + span)
       continue;
-    for (let d = 0; d < kDrums.length; ++d) {
-      if (h.drums & (1 << d))
-        g.fillRect(x(h.sample), drumsTop + (kDrums.length - 1 - d) * drumLane + 1, 3, drumLane - 2);
-    }
+    kDrumBits.forEach((bit, lane) => {
+      if (h.drums & bit) {
+        g.fillStyle = kDrumColours[lane];
+        g.fillRect(x(h.sample) - 2, laneTop(lane) + 2, 4, laneHeight - 4);
+      }
+    });
   }
+  g.fillStyle = c.gridStrong;
+  g.fillRect(axis, 0, 1, height);
   // The play position.
-  g.fillStyle = '#fff';
-  g.fillRect(x(played), 0, 1, height);
+  g.fillStyle = c.text;
+  g.fillRect(Math.round(x(played)), 0, 1, height);
 }
 
 function showStatus() {

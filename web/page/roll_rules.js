@@ -1,14 +1,27 @@
-// How the piano roll draws the music: one colour per channel, note names
-// on the pitch axis, a note's opacity by its level, and a lane per drum
-// of the rhythm section below the notes.
+// How the piano roll draws the music, by the rules of `sdtool roll`: one
+// colour per channel, note names on the pitch axis (every C, the other
+// white keys while there is room), black keys shaded, a note's opacity by
+// its level over the background, and a lane per drum of the rhythm
+// section below the notes, bass drum lowest.
 export const kChipRate = 49716;
 
-// Channels 0..8 (the voices) and 9 (the control channel, drawn nowhere).
-export const kChannelColours = ['#e6194b', '#3cb44b', '#ffe119', '#4363d8', '#f58231',
-                                '#911eb4', '#42d4f4', '#f032e6', '#bfef45', '#a9a9a9'];
-// Register 0xBD's key bits, lowest first, and their lanes' colour.
-export const kDrums = ['hi-hat', 'cymbal', 'tom', 'snare', 'bass drum'];
-export const kDrumColour = '#dcbeff';
+const rgb = (r, g, b) => `rgb(${Math.round(r * 255)}, ${Math.round(g * 255)}, ${Math.round(b * 255)})`;
+
+// Channels 0..8 (the voices) and 9 (the control channel).
+export const kChannelColours = [
+  rgb(0.84, 0.15, 0.16), rgb(0.12, 0.47, 0.71), rgb(0.17, 0.63, 0.17), rgb(1.00, 0.50, 0.05), rgb(0.58, 0.40, 0.74),
+  rgb(0.55, 0.34, 0.29), rgb(0.89, 0.47, 0.76), rgb(0.09, 0.75, 0.81), rgb(0.74, 0.74, 0.13), rgb(0.30, 0.30, 0.30)];
+// Lane i shows register 0xBD's bit kDrumBits[i].
+export const kDrumBits = [0x10, 0x08, 0x04, 0x02, 0x01];
+export const kDrumNames = ['bass drum', 'snare', 'tom', 'cymbal', 'hi-hat'];
+export const kDrumColours = [rgb(0.20, 0.20, 0.20), rgb(0.45, 0.25, 0.10), rgb(0.35, 0.35, 0.55),
+                             rgb(0.70, 0.55, 0.00), rgb(0.40, 0.55, 0.40)];
+export const kEffectColours = { vibrato: rgb(0.45, 0.10, 0.60), slide: rgb(0.95, 0.45, 0.00),
+                                table: rgb(0.00, 0.55, 0.55), pulse: rgb(0.10, 0.10, 0.10) };
+export const kRollColours = { background: rgb(1, 1, 1), shade: rgb(0.96, 0.96, 0.96), grid: rgb(0.88, 0.88, 0.88),
+                              gridStrong: rgb(0.70, 0.70, 0.70), text: rgb(0.15, 0.15, 0.15) };
+
+export function isBlackKey(midi) { return [1, 3, 6, 8, 10].includes(midi % 12); }
 
 const kNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
 
@@ -18,7 +31,7 @@ export function nearestPitch(hz) { return Math.round(69 + 12 * Math.log2(hz / 44
 export function pitchName(midi) { return kNames[midi % 12] + (Math.floor(midi / 12) - 1); }
 
 // The opacity of a note whose carrier attenuation leaves `level` of 63.
-export function levelOpacity(level) { return 0.25 + 0.75 * Math.max(0, Math.min(63, level)) / 63; }
+export function levelOpacity(level) { return 0.15 + 0.85 * Math.max(0, Math.min(63, level)) / 63; }
 
 // Notes and drum hits from a stream of register writes: [sample, register,
 // value] triples in order. A note lasts from its key on to its key off or
