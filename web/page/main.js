@@ -22,6 +22,7 @@ let assembler = null;
 const files = {};            // name -> text, the bank's Sequence files as edited
 let bankImage = null;        // the assembled bank, once edited; null: the built-in one
 let edited = false;
+let bankVersion = 0;         // counts the edits that assembled
 let songs = [];              // [{number, channel}] in source order
 
 function assemble() {
@@ -31,6 +32,7 @@ function assemble() {
                                             ['/bank/' + kBankMain, '/studio/BANK.IMG']));
   if (!result.errors.length) {
     bankImage = assembler.FS.readFile('/studio/BANK.IMG');
+    ++bankVersion;
     songs = result.songs;
   }
   return result.errors;
@@ -45,6 +47,7 @@ let underruns = 0;
 let lengthSeconds = 60;
 let music = null;            // {name, bytes}: the dropped music file
 let currentSong = 1;
+let notice = '';             // a message that stands until the next play
 
 function newRun(song) {
   return { song, shaped: [], raw: [], rendered: 0, registers: [], snapshots: [], roll: new RollReader(),
@@ -80,6 +83,7 @@ function render(song, seconds, onDone) {
       }
     }
   };
+  r.bankVersion = bankVersion;
   worker.postMessage({ song, seconds, bank: edited ? bankImage : null,
                        music: music ? music.bytes : null, musicName: music ? music.name : '' });
   return r;
@@ -136,7 +140,9 @@ function feed() {
 }
 
 async function play(song) {
+  notice = '';
   stop();
+  cancelRender();
   currentSong = song;
   run = render(song, lengthSeconds);
   showSongs();
@@ -158,19 +164,35 @@ function seek(sample) {
   draw();
 }
 
+// Stops the sound; the render goes on, so that play resumes where it stopped.
 function stop() {
   if (!run)
     return;
   run.playing = false;
-  if (run.worker) {
-    run.worker.terminate();
-    run.worker = null;
-    run.done = true;
-    run.error = run.error || 'stopped';
-  }
   if (audio)
     audio.node.port.postMessage({ type: 'reset', position: played });
   showStatus();
+}
+
+// A new render unless the current one is of this song and bank.
+function cancelRender() {
+  if (run && run.worker) {
+    run.worker.terminate();
+    run.worker = null;
+    run.done = true;
+    run.error = 'stopped';
+  }
+}
+
+async function resume() {
+  if (!run || run.song !== currentSong || run.bankVersion !== bankVersion || played >= run.rendered) {
+    await play(currentSong);
+    return;
+  }
+  await startAudio();
+  if (audio.context.state !== 'running')
+    await audio.context.resume();
+  seek(played);
 }
 
 // ---- songs, by piece ----
@@ -428,10 +450,12 @@ function showStatus() {
       text += ' — ' + run.error;
     else if (run.done && run.elapsed)
       text += `, ${(run.rendered / kChipRate / (run.elapsed / 1000)).toFixed(0)}× real time`;
+    if (run.done && !run.error && !run.roll.notes.length && !run.roll.hits.length)
+      text += ' — it plays no notes' + (music && run.song >= 8 ? ' (is the music file one the driver converts?)' : '');
     if (underruns)
       text += `, ${underruns} underruns`;
   }
-  $('status').textContent = text;
+  $('status').textContent = notice || text;
 }
 
 function draw() {
@@ -594,6 +618,10 @@ function dosName(name) {
 
 async function dropped(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
+  if (bytes.length >= 4 && String.fromCharCode(...bytes.subarray(0, 4)) === 'MThd') {
+    notice = `${file.name} is a MIDI file: this page does not import MIDI files yet`;
+    return;
+  }
   music = { name: dosName(file.name), bytes };
   showSongs();
   await play(8);
@@ -623,7 +651,16 @@ async function main() {
   editor = new EditorView({ doc: files[editorFile], extensions: editorExtensions, parent: $('editor') });
   openFile(editorFile);
 
-  $('play').onclick = () => play(currentSong);
+  $('play').onclick = () => resume();
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== ' ' || e.target.closest('.cm-editor') || e.target.tagName === 'INPUT' || e.target.tagName === 'SELECT')
+      return;
+    e.preventDefault();
+    if (run && run.playing)
+      stop();
+    else
+      resume();
+  });
   $('stop').onclick = () => stop();
   $('length').onchange = (e) => { lengthSeconds = Number(e.target.value); showStatus(); };
   $('position').oninput = (e) => seek(Number(e.target.value));
@@ -655,6 +692,7 @@ window.studio = {
     return new Promise((resolve) => render(song, seconds, resolve));
   },
   samplesOf,
+  wavOf,
 };
 
 main();

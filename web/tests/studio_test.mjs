@@ -1,8 +1,8 @@
 // The studio page in a real browser (Debian's chromium through
 // puppeteer-core), against the host tools of the same build:
 //   1. the page's engine renders piece 1 for 10 s sample for sample as
-//      `sdtool render --song 1 --seconds 10 --raw` does; its speed in times
-//      real time is reported;
+//      `sdtool render --song 1 --seconds 10 --raw` does, and its WAV, VGM and
+//      DRO downloads are sdtool's; its speed in times real time is reported;
 //   2. song 15 shows in the channel view the notes `sdtool trace` has on
 //      each channel after as many sequencer steps, and the piano roll of a
 //      screenshot is not empty;
@@ -69,28 +69,33 @@ try {
   const waitRendered = () => page.waitForFunction(() => studio.run && studio.run.done, { timeout: 60000 });
 
   // ---- 1. the engine, sample for sample ----
-  const wavPath = path.join(args.work, 'song1.wav');
-  sdtool('render', '--song', '1', '--seconds', '10', '--raw', '-o', wavPath);
-  const wav = fs.readFileSync(wavPath);
-  let at = 12, expected = null;
-  while (at + 8 <= wav.length) {
-    const id = wav.toString('latin1', at, at + 4), size = wav.readUInt32LE(at + 4);
-    if (id === 'data') {
-      expected = new Int16Array(wav.buffer.slice(wav.byteOffset + at + 8, wav.byteOffset + at + 8 + size));
-      break;
+  const work = (name) => path.join(args.work, name);
+  sdtool('render', '--song', '1', '--seconds', '10', '--raw', '-o', work('raw.wav'));
+  sdtool('render', '--song', '1', '--seconds', '10', '-o', work('dac.wav'), '--vgm', work('song1.vgm'), '--dro', work('song1.dro'));
+  const wavSamples = (wav) => {
+    for (let at = 12; at + 8 <= wav.length;) {
+      const id = wav.toString('latin1', at, at + 4), size = wav.readUInt32LE(at + 4);
+      if (id === 'data')
+        return new Int16Array(wav.buffer.slice(wav.byteOffset + at + 8, wav.byteOffset + at + 8 + size));
+      at += 8 + size + (size & 1);
     }
-    at += 8 + size + (size & 1);
-  }
+    return new Int16Array(0);
+  };
+  const expected = wavSamples(fs.readFileSync(work('raw.wav')));
   const rendered = await page.evaluate(async () => {
     const r = await studio.renderOnly(1, 10);
-    const s = studio.samplesOf(r, 'raw', 0, r.rendered);
-    let text = '';
-    const bytes = new Uint8Array(s.buffer);
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return { error: r.error, elapsed: r.elapsed, base64: btoa(text) };
+    const base64 = (bytes) => {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+    const raw = studio.samplesOf(r, 'raw', 0, r.rendered);
+    const wav = new Uint8Array(await studio.wavOf(studio.samplesOf(r, 'shaped', 0, r.rendered)).arrayBuffer());
+    return { error: r.error, elapsed: r.elapsed, raw: base64(new Uint8Array(raw.buffer)), wav: base64(wav),
+             vgm: base64(r.vgm), dro: base64(r.dro) };
   });
-  const b = Buffer.from(rendered.base64, 'base64');
+  const b = Buffer.from(rendered.raw, 'base64');
   const got = new Int16Array(b.buffer.slice(b.byteOffset, b.byteOffset + b.length));
   let first = -1;
   for (let i = 0; i < Math.max(got.length, expected.length) && first < 0; ++i) {
@@ -100,6 +105,16 @@ try {
   check(rendered.error === '' && got.length === 497160 && expected.length === 497160 && first < 0,
         `piece 1, 10 s: ${got.length} samples from the page, ${expected.length} from sdtool render --raw` +
         (first >= 0 ? `, first difference at sample ${first} (${got[first]} against ${expected[first]})` : ', identical'));
+  const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+  const pageWav = wavSamples(Buffer.from(rendered.wav, 'base64'));
+  const dacWav = wavSamples(fs.readFileSync(work('dac.wav')));
+  check(pageWav.length === 497160 && same(pageWav, dacWav), `the page's WAV: ${pageWav.length} samples, sdtool's (-o) ${dacWav.length}` +
+        (same(pageWav, dacWav) ? ', identical' : ', different'));
+  for (const kind of ['vgm', 'dro']) {
+    const mine = Buffer.from(rendered[kind], 'base64'), host = fs.readFileSync(work(`song1.${kind}`));
+    check(mine.equals(host), `the page's ${kind.toUpperCase()}: ${mine.length} bytes, sdtool's ${host.length}` +
+          (mine.equals(host) ? ', identical' : ', different'));
+  }
   console.log(`engine speed: 10 s of music in ${rendered.elapsed.toFixed(0)} ms, ` +
               `${(10000 / rendered.elapsed).toFixed(1)} times real time`);
 
