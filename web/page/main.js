@@ -533,6 +533,7 @@ function openFile(name, line) {
 }
 
 let lastErrors = [];
+let assembleMs = 0;
 
 function showErrors(errors) {
   lastErrors = errors;
@@ -547,7 +548,7 @@ function showErrors(errors) {
   }
   list.classList.toggle('ok', !errors.length);
   if (!errors.length)
-    list.textContent = edited ? 'assembled: playing the edited bank' : 'the built-in bank';
+    list.textContent = edited ? `assembled in ${assembleMs.toFixed(0)} ms: playing the edited bank` : 'the built-in bank';
 }
 
 function changed() {
@@ -555,7 +556,9 @@ function changed() {
   assembleTimer = setTimeout(() => {
     files[editorFile] = editor.state.doc.toString();
     edited = true;
+    const began = performance.now();
     const errors = assemble();
+    assembleMs = performance.now() - began;
     showErrors(errors);
     if (!errors.length) {
       sources = songSources();

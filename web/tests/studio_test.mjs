@@ -208,8 +208,12 @@ try {
         shownError.line === tuneLine + 1,
         `typed error: the page shows "${shownError.text.trim()}" under line ${shownError.line}; sdasm says "${m ? m[0] : host.trim()}"`);
   const before = await page.evaluate(() => studio.run.roll.notes.filter((n) => n.start < 3 * 49716).map((n) => n.midi));
+  const mendedAt = Date.now();
   await typeAt('G5');
   await page.waitForFunction(() => document.getElementById('errors').classList.contains('ok'), { timeout: 10000 });
+  await page.waitForFunction(() => studio.run && studio.run.playing && studio.played > 0, { timeout: 30000 });
+  console.log(`edit to sound: ${Date.now() - mendedAt} ms from the keystroke to the mended bank playing ` +
+              `(${await page.$eval('#errors', (e) => e.textContent)}; the page waits 250 ms for typing to pause)`);
   await page.waitForFunction(() => studio.run && studio.run.rendered > 3 * 49716, { timeout: 30000 });
   const after = await page.evaluate(() => {
     const r = studio.run, keyed = [];
