@@ -535,7 +535,13 @@ function openFile(name, line) {
 let lastErrors = [];
 let assembleMs = 0;
 
-function showErrors(errors) {
+function showErrors(all) {
+  // A mistake in a pattern is reported at every place that plays it.
+  const seen = new Set();
+  const errors = all.filter((e) => {
+    const key = `${e.file}:${e.line}:${e.column}:${e.message}`;
+    return !seen.has(key) && seen.add(key);
+  });
   lastErrors = errors;
   const here = errors.filter((e) => e.file.endsWith('/' + editorFile) || e.file === editorFile);
   editor.dispatch({ effects: setErrors.of(here) });

@@ -192,7 +192,10 @@ try {
   await page.evaluate(() => studio.play(1));
   await typeAt('H3');
   await page.waitForSelector('.sds-error', { timeout: 10000 });
-  const shownError = await page.$eval('.sds-error', (e) => ({ line: Number(e.dataset.line), column: Number(e.dataset.column), text: e.textContent }));
+  const shownError = await page.$eval('.sds-error', (e) => ({ line: Number(e.dataset.line), column: Number(e.dataset.column),
+                                                              text: e.textContent }));
+  // The pattern is played in several places; its mistake shows once.
+  const shownCount = await page.$$eval('.sds-error', (list) => list.length);
   const badDir = path.join(args.work, 'bad');
   fs.cpSync(bankDir, badDir, { recursive: true });
   lines[tuneLine] = lines[tuneLine].slice(0, column) + 'H3' + lines[tuneLine].slice(column + 2);
@@ -205,8 +208,9 @@ try {
   }
   const m = /piece1\.sds:(\d+):(\d+): (.*)/.exec(host);
   check(m && shownError.line === Number(m[1]) && shownError.column === Number(m[2]) && shownError.text.includes(m[3]) &&
-        shownError.line === tuneLine + 1,
-        `typed error: the page shows "${shownError.text.trim()}" under line ${shownError.line}; sdasm says "${m ? m[0] : host.trim()}"`);
+        shownError.line === tuneLine + 1 && shownCount === 1,
+        `typed error: the page shows "${shownError.text.trim()}" under line ${shownError.line} (${shownCount} time(s)); ` +
+        `sdasm says "${m ? m[0] : host.trim()}"`);
   const before = await page.evaluate(() => studio.run.roll.notes.filter((n) => n.start < 3 * 49716).map((n) => n.midi));
   const mendedAt = Date.now();
   await typeAt('G5');
