@@ -7,7 +7,7 @@ import { EditorView, basicSetup } from 'codemirror';
 import { EditorState, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, WidgetType } from '@codemirror/view';
 import { isBlackKey, kChannelColours, kChipRate, kDrumBits, kDrumColours, kDrumNames, kEffectColours, kRollColours,
-         levelOpacity, pitchName, RollReader } from './roll_rules.js';
+         levelOpacity, pitchLineColour, pitchName, RollReader } from './roll_rules.js';
 
 const kAhead = 2 * kChipRate;        // samples fed to the player ahead of what it has played
 const kChunk = 4096;
@@ -405,6 +405,26 @@ function drawRoll() {
     g.fillRect(x0, y + 1, w, rowHeight - 2);
   }
   g.globalAlpha = 1;
+  // Pitch lines, as steps: a pitch holds until the next write.
+  g.lineWidth = 1.5;
+  g.lineJoin = 'round';
+  const pitchY = (p) => (high + 0.5 - p) * rowHeight;
+  for (const line of run.roll.lines) {
+    const pts = line.points;
+    if (pts[pts.length - 1][0] < left || pts[0][0] > left + span)
+      continue;
+    g.strokeStyle = pitchLineColour(line.voice);
+    g.beginPath();
+    pts.forEach(([s, p], i) => {
+      if (i === 0)
+        g.moveTo(x(s), pitchY(p));
+      else {
+        g.lineTo(x(s), pitchY(pts[i - 1][1]));
+        g.lineTo(x(s), pitchY(p));
+      }
+    });
+    g.stroke();
+  }
   g.restore();
   // The rhythm section's lanes, bass drum lowest.
   const laneTop = (lane) => height - (lane + 1) * laneHeight;

@@ -21,25 +21,36 @@ export const kEffectColours = { vibrato: rgb(0.45, 0.10, 0.60), slide: rgb(0.95,
 export const kRollColours = { background: rgb(1, 1, 1), shade: rgb(0.96, 0.96, 0.96), grid: rgb(0.88, 0.88, 0.88),
                               gridStrong: rgb(0.70, 0.70, 0.70), text: rgb(0.15, 0.15, 0.15) };
 
+// The pitch line of a slide or vibrato: the channel's colour, darker.
+export function pitchLineColour(channel) {
+  const [r, g, b] = kChannelColours[channel].match(/\d+/g).map(Number);
+  return `rgb(${Math.round(r * 0.55)}, ${Math.round(g * 0.55)}, ${Math.round(b * 0.55)})`;
+}
+
 export function isBlackKey(midi) { return [1, 3, 6, 8, 10].includes(midi % 12); }
 
 const kNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
 
 // The frequency of a block and F-number pair, and its nearest MIDI pitch.
 export function frequency(block, fnum) { return fnum * kChipRate / 2 ** (20 - block); }
-export function nearestPitch(hz) { return Math.round(69 + 12 * Math.log2(hz / 440)); }
+export function exactPitch(hz) { return 69 + 12 * Math.log2(hz / 440); }
+export function nearestPitch(hz) { return Math.round(exactPitch(hz)); }
 export function pitchName(midi) { return kNames[midi % 12] + (Math.floor(midi / 12) - 1); }
 
 // The opacity of a note whose carrier attenuation leaves `level` of 63.
 export function levelOpacity(level) { return 0.15 + 0.85 * Math.max(0, Math.min(63, level)) / 63; }
 
-// Notes and drum hits from a stream of register writes: [sample, register,
-// value] triples in order. A note lasts from its key on to its key off or
-// to a retune to another pitch.
+// Notes, pitch lines and drum hits from a stream of register writes:
+// [sample, register, value] triples in order. A note lasts from its key on
+// to its key off or to a retune to another semitone; a key-on whose pitch
+// moves (a slide, vibrato, a bend) also has a pitch line, the exact pitch
+// at each write.
 export class RollReader {
   constructor() {
     this.notes = [];   // {voice, start, end, midi, level}; end null while sounding
     this.hits = [];    // {sample, drums}
+    this.lines = [];   // {voice, points: [[sample, pitch]]}, pitches in fractional MIDI numbers
+    this.line = new Array(9).fill(null);
     this.fnum = new Array(9).fill(0);
     this.block = new Array(9).fill(0);
     this.key = new Array(9).fill(false);
@@ -75,11 +86,14 @@ export class RollReader {
       this.fnum[v] = (this.fnum[v] & 0xFF) | ((value & 3) << 8);
       this.block[v] = (value >> 2) & 7;
       const key = (value & 0x20) !== 0;
-      if (key && !this.key[v])
+      if (key && !this.key[v]) {
         this.start(v, sample);
-      else if (!key && this.key[v])
+        this.line[v] = { voice: v, points: [] };
+        this.point(v, sample);
+      } else if (!key && this.key[v]) {
         this.end(v, sample);
-      else
+        this.endLine(v);
+      } else
         this.retune(v, sample);
       this.key[v] = key;
     } else if (reg >= 0x40 && reg <= 0x55) {
@@ -94,7 +108,24 @@ export class RollReader {
     }
   }
 
+  point(voice, sample) {
+    const line = this.line[voice];
+    const hz = frequency(this.block[voice], this.fnum[voice]);
+    if (!line || hz <= 0)
+      return;
+    const last = line.points[line.points.length - 1];
+    // Writes of one retune land on one sample: the last one counts.
+    if (last && last[0] === sample)
+      line.points.pop();
+    line.points.push([sample, exactPitch(hz)]);
+    if (line.points.length === 2 && !this.lines.includes(line))
+      this.lines.push(line);
+  }
+
+  endLine(voice) { this.line[voice] = null; }
+
   retune(voice, sample) {
+    this.point(voice, sample);
     const n = this.sounding[voice];
     if (!n)
       return;
