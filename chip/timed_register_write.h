@@ -12,6 +12,10 @@ namespace opl2 {
 constexpr uint64_t kTicksPerSecond = 3579545;
 constexpr uint64_t kTicksPerSample = 72;
 
+// The samples a chip has made by tick t, counted from its power-on: a
+// write or read at t comes after them, before sample ceil(t / 72).
+constexpr uint64_t samples_by_tick(uint64_t t) { return (t + kTicksPerSample - 1) / kTicksPerSample; }
+
 struct TimedRegisterWrite {
     uint64_t time;  // master-clock ticks
     uint8_t reg;    // the register the last index write selected

@@ -31,6 +31,14 @@
 //                              and exit while it plays
 //   GAME sampleend FILE        the sample position, WaitSampleEnd, then the
 //                              OPL2 status (timer flags); FreeSamples
+//   GAME random FILE SECONDS SEED  a hostile game: random driver calls
+//                              (random CX, DX, SI, DS; the files GOOD.MUS,
+//                              BAD.MUS, SMALL.RAW, BIG.RAW and NONE.RAW or
+//                              a random DS:DX) for SECONDS of BIOS ticks;
+//                              not the calls that end the residence (C001h,
+//                              C010h) nor the music waits that may never
+//                              end (C003h, C006h, C007h); sample waits only
+//                              for short samples. The number of calls made
 //   GAME waitfile NAME         waits until a file of that name exists (the
 //                              host creates it)
 //   GAME hold FILE SONG TICKS  QueueSong, then TICKS BIOS clock ticks of
@@ -548,6 +556,70 @@ void command_sampleend()
     call_driver(0xC00E);
 }
 
+uint16_t random_state = 1;
+
+// xorshift16: every state but 0 in turn.
+uint16_t random16()
+{
+    random_state ^= static_cast<uint16_t>(random_state << 7);
+    random_state ^= static_cast<uint16_t>(random_state >> 9);
+    random_state ^= static_cast<uint16_t>(random_state << 8);
+    return random_state;
+}
+
+const char* const kRandomFiles[] = {"GOOD.MUS", "BAD.MUS", "SMALL.RAW", "BIG.RAW", "NONE.RAW"};
+
+bool ends_residence_or_may_wait_for_ever(uint16_t ax)
+{
+    return ax == 0xC001 || ax == 0xC010 || ax == 0xC003 || ax == 0xC006 || ax == 0xC007;
+}
+
+void command_random()
+{
+    const uint16_t ticks = static_cast<uint16_t>(number(words[2]) * 18);
+    random_state = static_cast<uint16_t>(number(words[3]) | 1);
+    constexpr uint16_t kDivisors[] = {30, 60, 120, 170, 239, 400, 1193};
+    uint16_t calls = 0;
+    const uint16_t start = bios_ticks();
+    while (static_cast<uint16_t>(bios_ticks() - start) < ticks && calls < 60000) {
+        uint16_t ax = static_cast<uint16_t>(0xC000 + random16() % 0x26);
+        if (ends_residence_or_may_wait_for_ever(ax)) {
+            continue;
+        }
+        Registers regs{};
+        regs.ax = ax;
+        regs.bx = random16();
+        regs.cx = random16() % 4 == 0 ? random16() : static_cast<uint16_t>(random16() % 41);
+        regs.dx = random16();
+        regs.si = random16();
+        regs.di = random16();
+        regs.ds = random16() % 4 == 0 ? random16() : data_segment();
+        regs.es = data_segment();
+        if ((ax == 0xC00B || ax == 0xC00C) && random16() % 5 != 0) {
+            regs.ds = data_segment();
+            regs.dx = offset_of(kRandomFiles[random16() % 5]);
+        }
+        if (ax == 0xC004 || ax == 0xC005 || ax == 0xC00D || ax == 0xC013 || ax == 0xC01C) {
+            regs.dx = kDivisors[random16() % 7];
+        }
+        // A waiting call only for a sample of at most 3,000 bytes (at most
+        // 3 s at these rates); the others start longer ones.
+        if (ax == 0xC005 || ax == 0xC004 || ax == 0xC01C) {
+            regs.cx = static_cast<uint16_t>(regs.cx % 3000);
+        }
+        if (ax == 0xC00D || ax == 0xC008 || ax == 0xC009) {
+            call_driver(0xC021, 0);  // ends a playing sample first
+        }
+        software_interrupt(0x33, regs);
+        ++calls;
+        wait_ticks(static_cast<uint16_t>(random16() % 3));
+    }
+    call_driver(0xC011);
+    report.text("calls ");
+    report.decimal(calls);
+    report.end_line();
+}
+
 FarPtr dos_entry;
 bool disk_swapped = false;
 
@@ -732,7 +804,7 @@ constexpr Command kCommands[] = {
     {"hold", command_hold},       {"stack", command_stack},       {"oplclear", command_oplclear},
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
     {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
-    {"keys", command_keys},       {"screen", command_screen},
+    {"keys", command_keys},       {"screen", command_screen},     {"random", command_random},
 };
 
 }  // namespace

@@ -32,6 +32,30 @@ void abort_installation(Outcome failure)
     terminate();
 }
 
+// ---- The target directory ------------------------------------------------
+
+// "." and ".." name a directory that is there already, never a new one.
+bool names_dot_entry(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    }
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Only a directory of that name means an earlier installation; any other
+// reason the directory cannot be made (a read-only or full disk, no
+// permission, a parent that is not there, a name DOS refuses) is the hard
+// disk's.
+bool target_exists()
+{
+    const char* path = target_directory();
+    return !names_dot_entry(path) && platform::dos_find_first(path, kDirectoryAttribute) &&
+           (found_file().attributes & kDirectoryAttribute) != 0;
+}
+
 // ---- Disks ----------------------------------------------------------------
 
 bool disk_present(char digit)
@@ -74,13 +98,21 @@ void empty_partial_copy()
 }
 
 // Reads the source in chunks into the buffer and writes each chunk to the
-// target, one rectangle per read, until a read returns 0 bytes.
-Outcome copy_contents(uint16_t source, uint16_t target, platform::FarPtr buffer)
+// target, one rectangle per read, until a read returns 0 bytes. The file
+// must hold exactly the `size` bytes its directory entry gives: one that
+// shrinks or grows under the copy is the disk's fault, and reading stops
+// at the first byte too many.
+Outcome copy_contents(uint16_t source, uint16_t target, platform::FarPtr buffer, uint32_t size)
 {
+    uint32_t left = size;
     for (;;) {
         uint16_t read = 0;
-        if (!platform::dos_read(source, buffer, static_cast<uint16_t>(kChunkSize), read) || read > kChunkSize)
+        if (!platform::dos_read(source, buffer, static_cast<uint16_t>(kChunkSize), read) || read > kChunkSize ||
+            read > left)
             return Outcome::source_failed;
+        if (read == 0 && left != 0)
+            return Outcome::source_failed;
+        left -= read;
         // A write of 0 bytes would cut the file at the current position, so
         // the final empty read writes nothing.
         if (read != 0) {
@@ -94,9 +126,9 @@ Outcome copy_contents(uint16_t source, uint16_t target, platform::FarPtr buffer)
     }
 }
 
-Outcome copy_open_files(uint16_t source, uint16_t target, platform::FarPtr buffer)
+Outcome copy_open_files(uint16_t source, uint16_t target, platform::FarPtr buffer, uint32_t size)
 {
-    const Outcome copied = copy_contents(source, target, buffer);
+    const Outcome copied = copy_contents(source, target, buffer, size);
     if (copied != Outcome::done) {
         platform::dos_close(source);
         platform::dos_close(target);
@@ -131,7 +163,7 @@ Outcome copy_file(const FoundFile& file, platform::FarPtr buffer)
         platform::dos_close(source);
         return Outcome::target_failed;
     }
-    return copy_open_files(source, target, buffer);
+    return copy_open_files(source, target, buffer, file.size);
 }
 
 // Each file has a buffer of its own, taken before its line and released
@@ -173,13 +205,12 @@ void install_main()
     print_text(kStartMessage);
     print_line_end();
     platform::dos_resize(platform::dos_get_psp(), kProgramParagraphs);
-    // Whatever the reason (the directory exists, the path is not valid).
-    if (!platform::dos_make_directory(target_directory())) {
-        print_text(kAlreadyInstalledMessage);
+    use_search_record();
+    if (names_dot_entry(target_directory()) || !platform::dos_make_directory(target_directory())) {
+        print_text(target_exists() ? kAlreadyInstalledMessage : kTargetFailedMessage);
         terminate();
         return;
     }
-    use_search_record();
     constexpr char kDisks[] = {'1', '2'};
     for (const char digit : kDisks) {
         const Outcome installed = install_disk(digit);

@@ -3,6 +3,7 @@
 namespace install {
 namespace {
 
+constexpr size_t kAttributeField = 21;
 constexpr size_t kSizeField = 26;  // 32 bits, little-endian
 constexpr size_t kNameField = 30;  // zero-terminated, 8.3 form
 
@@ -22,6 +23,7 @@ FoundFile found_file()
     file.size = 0;
     for (size_t i = 4; i-- > 0;)
         file.size = (file.size << 8) | search_record[kSizeField + i];
+    file.attributes = search_record[kAttributeField];
     return file;
 }
 

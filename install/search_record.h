@@ -9,9 +9,12 @@
 
 namespace install {
 
+constexpr uint8_t kDirectoryAttribute = 0x10;
+
 struct FoundFile {
     char name[kMaxFileName + 1];  // zero-terminated
     uint32_t size;
+    uint8_t attributes;
 };
 
 extern uint8_t search_record[platform::kSearchRecordSize];

@@ -12,16 +12,27 @@ constexpr uint8_t kFastStep[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {
 
 constexpr int kOctaves = 14;
 
-using ShiftTable = std::array<std::array<std::array<std::array<uint8_t, 64>, 2>, 4>, kOctaves>;
+// Per clock state (octave, low bits, odd sample): the shift of each rate
+// and the rates that step at all, a bit each.
+struct ClockState {
+    std::array<uint8_t, 64> shifts;
+    uint64_t stepping;
+};
+using ShiftTable = std::array<std::array<std::array<ClockState, 2>, 4>, kOctaves>;
 
 ShiftTable make_shift_table()
 {
     ShiftTable t{};
     for (int oct = 0; oct < kOctaves; ++oct)
         for (int low = 0; low < 4; ++low)
-            for (int odd = 0; odd < 2; ++odd)
-                for (int rate = 0; rate < 64; ++rate)
-                    t[oct][low][odd][rate] = envelope_shift(rate, oct, low, odd);
+            for (int odd = 0; odd < 2; ++odd) {
+                ClockState& state = t[oct][low][odd];
+                for (int rate = 0; rate < 64; ++rate) {
+                    state.shifts[rate] = envelope_shift(rate, oct, low, odd);
+                    if (state.shifts[rate])
+                        state.stepping |= uint64_t{1} << rate;
+                }
+            }
     return t;
 }
 
@@ -82,7 +93,9 @@ void EnvelopeClock::advance()
 
 void EnvelopeClock::select()
 {
-    shifts_ = kShiftTable[octave_][low_bits_][odd_sample_].data();
+    const ClockState& state = kShiftTable[octave_][low_bits_][odd_sample_];
+    shifts_ = state.shifts.data();
+    stepping_ = state.stepping;
 }
 
 }  // namespace opl2

@@ -25,6 +25,8 @@ public:
 
     // Step shifts of this sample, indexed by effective rate 0..63.
     const uint8_t* shifts() const { return shifts_; }
+    // The rates that step in this sample, a bit each.
+    uint64_t stepping_rates() const { return stepping_; }
 
     // End of a sample: the counter moves on every second call.
     void advance();
@@ -37,6 +39,7 @@ private:
     uint8_t octave_ = 0;        // trailing zeros of the counter + 1 (0 when none below bit 13)
     uint8_t low_bits_ = 0;      // counter & 3, for the fast-rate patterns
     const uint8_t* shifts_ = nullptr;
+    uint64_t stepping_ = 0;
 };
 
 // The shift of one rate for one clock state (exposed for tests).

@@ -46,28 +46,37 @@ public:
         return (pos & 4) ? -range : range;
     }
 
-    // End of a sample. Returns true when the vibrato phase changed.
-    bool advance()
+    // Samples up to and including the next one whose end moves either.
+    uint32_t samples_to_change() const
     {
-        bool vibrato_moved = false;
-        if ((sample_counter_ & 63) == 63) {
-            tremolo_position_ = tremolo_position_ + 1 == 210 ? 0 : tremolo_position_ + 1;
+        const uint32_t to_tremolo = 64 - (sample_counter_ & 63);
+        const uint32_t to_vibrato = 1024 - ((sample_counter_ + kVibratoLead) & 1023);
+        return to_tremolo < to_vibrato ? to_tremolo : to_vibrato;
+    }
+
+    // The end of n samples. Returns true when the vibrato phase changed.
+    bool advance(uint32_t n = 1)
+    {
+        // Each counter value c passed with c % 64 = 63 moves the tremolo
+        // (c + lead) % 1024 = 1023 the vibrato.
+        const uint32_t c = sample_counter_;
+        const uint32_t tremolo_steps = ((c + n) >> 6) - (c >> 6);
+        const uint32_t vibrato_steps = ((c + n + kVibratoLead) >> 10) - ((c + kVibratoLead) >> 10);
+        sample_counter_ = c + n;
+        if (tremolo_steps) {
+            tremolo_position_ = static_cast<uint8_t>((tremolo_position_ + tremolo_steps) % 210);
             update_tremolo();
         }
-        if ((sample_counter_ & 1023) == 1023) {
-            vibrato_position_ = (vibrato_position_ + 1) & 7;
-            vibrato_moved = true;
-        }
-        ++sample_counter_;
-        return vibrato_moved;
+        vibrato_position_ = static_cast<uint8_t>((vibrato_position_ + vibrato_steps) & 7);
+        return vibrato_steps != 0;
     }
 
 private:
-    void update_tremolo()
-    {
-        const int v = tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_;
-        tremolo_ = static_cast<uint8_t>(v >> tremolo_shift_);
-    }
+    // The vibrato steps one sample before the tremolo's counter reaches a
+    // multiple of 1,024 (vib_ch3, vib_deep_ch3).
+    static constexpr uint32_t kVibratoLead = 1;
+    int triangle() const { return tremolo_position_ < 105 ? tremolo_position_ : 210 - tremolo_position_; }
+    void update_tremolo() { tremolo_ = static_cast<uint8_t>(triangle() >> tremolo_shift_); }
 
     uint32_t sample_counter_ = 0;
     uint8_t tremolo_position_ = 0;  // 0..209

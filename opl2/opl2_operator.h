@@ -79,6 +79,25 @@ public:
         current_rate = rate(p);
     }
 
+    // Whether the envelope holds its level through samples with no write
+    // in which only `stepping_rates` (a bit per rate) step: its rate does
+    // not step, it is audible, and no phase ends at the level it holds.
+    bool envelope_still(uint64_t stepping_rates) const
+    {
+        if (((stepping_rates >> current_rate) & 1) || level >= 0x1F8)
+            return false;
+        if (envelope == EnvelopePhase::attack)
+            return level != 0;
+        if (envelope == EnvelopePhase::decay)
+            return (level >> 4) != sustain_level;
+        return true;
+    }
+    uint16_t still_attenuation() const
+    {
+        const uint32_t atten = level + block_attenuation;
+        return static_cast<uint16_t>(atten > 0x1FF ? 0x1FF : atten);
+    }
+
     bool silent() const { return key == 0 && envelope == EnvelopePhase::release && level == kLevelSilent; }
 
     // Envelope generator for one sample. Returns the attenuation to use in

@@ -30,7 +30,8 @@ LAYERS = [
     ("installer", ["install/"], ["platform interface"]),
     ("DOS platform", ["platform/dos/"], ["platform interface"]),
     ("OPL2 emulator", ["opl2/"], []),
-    ("host platform", ["platform/host/"], ["platform interface"]),
+    # The recording card runs the emulator's timers.
+    ("host platform", ["platform/host/"], ["platform interface", "OPL2 emulator"]),
     ("DOS programs", ["dos/"],
      ["engine", "music", "samples", "services", "installer", "DOS platform", "platform interface"]),
     ("tools: common", ["tools/common/"], ["engine", "music"]),

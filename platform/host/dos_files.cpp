@@ -1,6 +1,7 @@
 #include "platform/host/dos_files.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,8 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "platform/host/dos_fault_hook.h"
 #include "platform/host/sim_memory.h"
 #include "platform/platform.h"
 
@@ -25,13 +28,32 @@ constexpr int kFirstFileHandle = 5;
 constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08, kDirectory = 0x10,
                   kArchive = 0x20;
 
+struct DirEntry {
+    std::string dos_name;
+    std::string host_name;
+};
+
+// A search as find first started it: the directory's matching entries as
+// they stood then, and the next one to look at. As DOS walks the
+// directory's slots, an entry deleted since is skipped when it comes up
+// and no other entry moves; a file made since is not among them.
+struct Search {
+    std::string dir;
+    std::vector<DirEntry> entries;
+    size_t next = 0;
+};
+// The searches kept at once: each find first starts one, the oldest goes.
+constexpr size_t kSearchesKept = 16;
+
 struct FileState {
     std::array<std::string, 26> roots;
     std::array<std::string, 26> current_dirs;  // DOS components joined by '\', no leading one
     int current_drive = 2;                     // C
     std::map<uint16_t, std::array<int, kHandlesPerProcess>> handles;
     std::map<std::string, uint8_t> marked;
-    std::vector<std::string> search_dirs;  // host directories of searches, indexed from the record
+    // Directory searches, by the number find first wrote into the record.
+    std::map<uint16_t, Search> searches;
+    uint16_t next_search = 0;
     uint8_t* search_record = nullptr;
     DosError error = DosError::none;
     ConsoleSink sink;
@@ -123,10 +145,21 @@ bool normalise_component(const std::string& in, bool wildcards, std::string& out
     return true;
 }
 
-struct DirEntry {
-    std::string dos_name;
-    std::string host_name;
-};
+// A FIFO, a socket or a device node has no place in a DOS directory (and
+// opening a FIFO would wait for a writer): such an entry, or a link to
+// one, is invisible. A link whose target is missing stays visible, as a
+// file whose data cannot be reached.
+bool special_file(const std::string& host_dir, const dirent& e)
+{
+    unsigned char type = e.d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat st {};
+        if (stat((host_dir + "/" + e.d_name).c_str(), &st) != 0)
+            return false;
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
+    }
+    return type != DT_REG && type != DT_DIR;
+}
 
 // The entries of a host directory that DOS can see, in byte order of their
 // host names, one per DOS name.
@@ -134,20 +167,43 @@ std::vector<DirEntry> list_directory(const std::string& host_dir)
 {
     std::vector<std::string> names;
     if (DIR* d = opendir(host_dir.c_str())) {
-        while (dirent* e = readdir(d))
-            names.emplace_back(e->d_name);
+        while (dirent* e = readdir(d)) {
+            if (!special_file(host_dir, *e))
+                names.emplace_back(e->d_name);
+        }
         closedir(d);
     }
     std::sort(names.begin(), names.end());
     std::vector<DirEntry> out;
+    std::set<std::string> seen;
     for (const auto& n : names) {
         std::string dos;
         if (!dos_name_of_host_entry(n, dos))
             continue;
-        if (std::none_of(out.begin(), out.end(), [&](const DirEntry& e) { return e.dos_name == dos; }))
+        if (seen.insert(dos).second)
             out.push_back({dos, n});
     }
     return out;
+}
+
+// The host name of the entry DOS sees as `dos_name` (a valid 8.3 name in
+// upper case): of the entries that differ from it only in case, the first
+// in byte order. One pass over the directory, without listing it.
+bool host_name_of(const std::string& host_dir, const std::string& dos_name, std::string& host_name)
+{
+    DIR* d = opendir(host_dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, dos_name.c_str()) != 0 || special_file(host_dir, *e))
+            continue;
+        if (!found || std::strcmp(e->d_name, host_name.c_str()) < 0)
+            host_name = e->d_name;
+        found = true;
+    }
+    closedir(d);
+    return found;
 }
 
 bool is_directory(const std::string& p)
@@ -230,11 +286,7 @@ bool walk(std::string host, const std::vector<std::string>& comps, std::string& 
 {
     for (const auto& c : comps) {
         std::string found;
-        for (const auto& e : list_directory(host)) {
-            if (e.dos_name == c)
-                found = e.host_name;
-        }
-        if (found.empty() || !is_directory(host + "/" + found))
+        if (!host_name_of(host, c, found) || !is_directory(host + "/" + found))
             return fail(DosError::path_not_found);
         host += "/" + found;
     }
@@ -254,13 +306,11 @@ bool resolve_parent(const char* dos_path, bool wildcards, std::string& host_dir,
 
 bool find_in(const std::string& host_dir, const std::string& dos_name, std::string& host_path)
 {
-    for (const auto& e : list_directory(host_dir)) {
-        if (e.dos_name == dos_name) {
-            host_path = host_dir + "/" + e.host_name;
-            return true;
-        }
-    }
-    return false;
+    std::string name;
+    if (!host_name_of(host_dir, dos_name, name))
+        return false;
+    host_path = host_dir + "/" + name;
+    return true;
 }
 
 std::array<int, kHandlesPerProcess>& table_of(uint16_t psp)
@@ -334,27 +384,28 @@ void put16(uint8_t* p, uint16_t v)
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Record layout, reserved part: 0 drive (1 = A), 1..11 template, 12 search
-// attributes, 13..14 index of the next entry, 15..16 the search directory.
+// attributes, 13..14 the number of the search.
 bool search_from(uint8_t* rec)
 {
     FileState& s = files();
-    const uint16_t dir_slot = get16(rec + 15);
-    if (dir_slot >= s.search_dirs.size())
+    const auto found = s.searches.find(get16(rec + 13));
+    if (found == s.searches.end())
         return fail(DosError::no_more_files);
-    const std::string& dir = s.search_dirs[dir_slot];
+    Search& search = found->second;
     const uint8_t wanted = rec[12];
-    const std::vector<DirEntry> entries = list_directory(dir);
-    for (size_t i = get16(rec + 13); i < entries.size(); ++i) {
-        const std::string path = dir + "/" + entries[i].host_name;
+    while (search.next < search.entries.size()) {
+        const DirEntry& entry = search.entries[search.next++];
+        const std::string path = search.dir + "/" + entry.host_name;
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0)
+            continue;  // deleted since the search began
+        struct stat st {};
+        stat(path.c_str(), &st);
         const uint8_t attr = host_attributes(path);
         if (attr & kVolume)
             continue;  // no volume labels among files
         if (attr & (kHidden | kSystem | kDirectory) & ~wanted)
             continue;
-        if (!template_matches(rec + 1, entries[i].dos_name))
-            continue;
-        struct stat st {};
-        stat(path.c_str(), &st);
         std::tm tm{};
         localtime_r(&st.st_mtime, &tm);
         const int year = tm.tm_year + 1900 < 1980 ? 0 : tm.tm_year + 1900 - 1980;
@@ -365,12 +416,27 @@ bool search_from(uint8_t* rec)
         for (int b = 0; b < 4; ++b)
             rec[26 + b] = static_cast<uint8_t>(size >> (8 * b));
         std::memset(rec + 30, 0, 13);
-        std::memcpy(rec + 30, entries[i].dos_name.data(), entries[i].dos_name.size());
-        put16(rec + 13, static_cast<uint16_t>(i + 1));
+        std::memcpy(rec + 30, entry.dos_name.data(), entry.dos_name.size());
         return true;
     }
-    put16(rec + 13, static_cast<uint16_t>(entries.size()));
     return fail(DosError::no_more_files);
+}
+
+// Starts a search of `dir` for the names that match the record's template.
+void start_search(uint8_t* rec, const std::string& dir)
+{
+    FileState& s = files();
+    Search search{dir, {}, 0};
+    for (DirEntry& e : list_directory(dir)) {
+        if (template_matches(rec + 1, e.dos_name))
+            search.entries.push_back(std::move(e));
+    }
+    const uint16_t number = s.next_search++;
+    s.searches.insert_or_assign(number, std::move(search));
+    // The numbers wrap: the oldest search is the one just after this one.
+    if (s.searches.size() > kSearchesKept)
+        s.searches.erase(static_cast<uint16_t>(number - kSearchesKept));
+    put16(rec + 13, number);
 }
 
 void default_sink(uint8_t c)
@@ -524,6 +590,8 @@ using host::files;
 
 bool dos_open(const char* path, uint8_t mode, uint16_t& handle)
 {
+    if (host::dos_call_fails(host::DosService::open))
+        return fail(DosError::access_denied);
     const uint8_t access = mode & 0x07;
     if (access > 2)
         return fail(DosError::invalid_access);
@@ -542,6 +610,8 @@ bool dos_open(const char* path, uint8_t mode, uint16_t& handle)
 
 bool dos_create(const char* path, uint16_t attributes, uint16_t& handle)
 {
+    if (host::dos_call_fails(host::DosService::create))
+        return fail(DosError::access_denied);
     std::string host_path;
     if (!host::resolve_path(path, false, host_path))
         return false;
@@ -561,6 +631,8 @@ bool dos_create(const char* path, uint16_t attributes, uint16_t& handle)
 bool dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 {
     done = 0;
+    if (host::dos_call_fails(host::DosService::read, count))
+        return fail(DosError::access_denied);
     if (handle == 0) {  // standard input: keys
         for (; done < count; ++done)
             far_write8({static_cast<uint16_t>(buffer.offset + done), buffer.segment}, dos_read_key());
@@ -587,6 +659,8 @@ bool dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 bool dos_write(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done)
 {
     done = 0;
+    if (host::dos_call_fails(host::DosService::write, count))
+        return fail(DosError::access_denied);
     std::vector<uint8_t> tmp(count);
     host::copy_from_memory(tmp.data(), buffer, count);
     if (handle >= 1 && handle <= 4) {  // standard output and the other devices
@@ -634,6 +708,8 @@ bool dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& positio
 
 bool dos_close(uint16_t handle)
 {
+    if (host::dos_call_fails(host::DosService::close))
+        return fail(DosError::invalid_handle);
     const int fd = host::host_fd(handle);
     if (fd < 0)
         return fail(DosError::invalid_handle);
@@ -644,6 +720,8 @@ bool dos_close(uint16_t handle)
 
 bool dos_make_directory(const char* path)
 {
+    if (host::dos_call_fails(host::DosService::make_directory))
+        return fail(DosError::access_denied);
     std::string dir, last, existing;
     if (!host::resolve_parent(path, false, dir, last))
         return false;
@@ -658,6 +736,8 @@ void dos_set_search_record(uint8_t* record) { files().search_record = record; }
 
 bool dos_find_first(const char* pattern, uint16_t attributes)
 {
+    if (host::dos_call_fails(host::DosService::find_first))
+        return fail(DosError::no_more_files);
     uint8_t* rec = files().search_record;
     if (!rec)
         return fail(DosError::no_more_files);
@@ -667,14 +747,10 @@ bool dos_find_first(const char* pattern, uint16_t attributes)
     if (last.empty())
         return fail(DosError::no_more_files);
     std::memset(rec, 0, kSearchRecordSize);
-    auto& dirs = files().search_dirs;
-    auto it = std::find(dirs.begin(), dirs.end(), dir);
-    if (it == dirs.end())
-        it = dirs.insert(dirs.end(), dir);
     const std::string tmpl = host::fcb_template(last);
     std::memcpy(rec + 1, tmpl.data(), 11);
     rec[12] = static_cast<uint8_t>(attributes);
-    host::put16(rec + 15, static_cast<uint16_t>(it - dirs.begin()));
+    host::start_search(rec, dir);
     if (!host::search_from(rec)) {
         host::files().error = DosError::file_not_found;
         return false;
@@ -684,6 +760,8 @@ bool dos_find_first(const char* pattern, uint16_t attributes)
 
 bool dos_find_next()
 {
+    if (host::dos_call_fails(host::DosService::find_next))
+        return fail(DosError::no_more_files);
     uint8_t* rec = files().search_record;
     if (!rec)
         return fail(DosError::no_more_files);

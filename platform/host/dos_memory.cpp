@@ -1,5 +1,6 @@
 #include "platform/host/dos_memory.h"
 
+#include "platform/host/dos_fault_hook.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -149,6 +150,8 @@ namespace platform {
 
 bool dos_allocate(uint16_t paragraphs, uint16_t& segment, uint16_t* largest)
 {
+    if (host::dos_call_fails(host::DosService::allocate))
+        return false;
     uint16_t best = 0;
     bool ok = host::arena().allocate(paragraphs, dos_get_psp(), segment, best);
     if (!ok && largest)
@@ -158,6 +161,8 @@ bool dos_allocate(uint16_t paragraphs, uint16_t& segment, uint16_t* largest)
 
 bool dos_resize(uint16_t segment, uint16_t paragraphs)
 {
+    if (host::dos_call_fails(host::DosService::resize))
+        return false;
     uint16_t best = 0;
     return host::arena().resize(segment, paragraphs, best);
 }

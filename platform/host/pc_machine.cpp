@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/host/dos_fault_hook.h"
 #include "platform/host/fiber.h"
 #include "platform/host/opl_device.h"
 #include "platform/host/pit.h"
@@ -74,7 +75,7 @@ void deliver_timer_interrupt()
     frame.flags = s.flags;
     const Registers before = frame;
     s.flags = static_cast<uint16_t>(s.flags & ~(platform::kInterruptFlag | 0x0100));
-    run_chain(platform::dos_get_vector(pc::kTimerVector), frame, &record);
+    run_chain(platform::read_vector_table(pc::kTimerVector), frame, &record);
     s.flags = frame.flags;  // IRET
     record.registers_changed = std::memcmp(&before, &frame, sizeof frame) != 0;
     s.current_interrupt = outer;
@@ -361,7 +362,7 @@ void software_interrupt(uint8_t vector, Registers& regs)
     host::Machine& s = m();
     regs.flags = s.flags;
     s.flags = static_cast<uint16_t>(s.flags & ~(kInterruptFlag | 0x0100));
-    host::run_chain(dos_get_vector(vector), regs, nullptr);
+    host::run_chain(read_vector_table(vector), regs, nullptr);
     s.flags = regs.flags;  // IRET
     host::take_interrupts();
 }
@@ -378,10 +379,18 @@ void write_vector_table(uint8_t vector, FarPtr handler)
 }
 
 // The simulated DOS answers from the vector table itself.
-FarPtr dos_get_vector(uint8_t vector) { return read_vector_table(vector); }
+FarPtr dos_get_vector(uint8_t vector)
+{
+    host::dos_call_fails(host::DosService::get_vector);  // it cannot fail; the hook may watch it
+    return read_vector_table(vector);
+}
 
 // DOS sets the vector with interrupts disabled: no interrupt finds half of it.
-void dos_set_vector(uint8_t vector, FarPtr handler) { write_vector_table(vector, handler); }
+void dos_set_vector(uint8_t vector, FarPtr handler)
+{
+    host::dos_call_fails(host::DosService::set_vector);  // it cannot fail; the hook may act inside DOS
+    write_vector_table(vector, handler);
+}
 
 uint16_t data_segment() { return host::running_data_segment(); }
 

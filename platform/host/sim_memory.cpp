@@ -5,7 +5,17 @@
 namespace host {
 namespace {
 uint8_t g_memory[kMemorySize];
+MemoryWriteObserver g_write_observer = nullptr;
+
+void write_byte(size_t at, uint8_t value)
+{
+    if (g_write_observer)
+        g_write_observer(at);
+    g_memory[at] = value;
 }
+}  // namespace
+
+void set_memory_write_observer(MemoryWriteObserver observer) { g_write_observer = observer; }
 
 uint8_t* memory() { return g_memory; }
 
@@ -15,7 +25,7 @@ void copy_to_memory(platform::FarPtr dst, const void* src, size_t n)
 {
     const auto* s = static_cast<const uint8_t*>(src);
     for (size_t i = 0; i < n; ++i)
-        g_memory[linear({static_cast<uint16_t>(dst.offset + i), dst.segment})] = s[i];
+        write_byte(linear({static_cast<uint16_t>(dst.offset + i), dst.segment}), s[i]);
 }
 
 void copy_from_memory(void* dst, platform::FarPtr src, size_t n)
@@ -31,7 +41,7 @@ namespace platform {
 
 uint8_t far_read8(FarPtr p) { return host::memory()[host::linear(p)]; }
 
-void far_write8(FarPtr p, uint8_t value) { host::memory()[host::linear(p)] = value; }
+void far_write8(FarPtr p, uint8_t value) { host::write_byte(host::linear(p), value); }
 
 uint16_t far_read16(FarPtr p)
 {

@@ -21,4 +21,9 @@ void copy_from_memory(void* dst, platform::FarPtr src, size_t n);
 
 void clear_memory();
 
+// Called with the linear address of every byte written through far_write8,
+// far_write16 or copy_to_memory, before it is written; empty: none.
+using MemoryWriteObserver = void (*)(size_t linear);
+void set_memory_write_observer(MemoryWriteObserver observer);
+
 }  // namespace host

@@ -18,7 +18,12 @@ constexpr double kStepsPerSecond = 1193182.0 / 1365.0 / 12.0;
 
 class BankPlayback : public ::testing::Test {
 protected:
+    OplPort* const previous_port_ = opl_port;
     RegisterRecorder chip;
+
+    // The port goes back to what it was before the test: none left behind
+    // names this fixture's chip.
+    void TearDown() override { opl_port = previous_port_; }
 
     void SetUp() override
     {
@@ -46,41 +51,44 @@ protected:
     }
 };
 
-TEST_F(BankPlayback, EachPiecePlaysTenMinutesWithEveryVoiceInStep)
+// Each piece by its index in bank_pieces().
+class BankPiece : public BankPlayback, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BankPiece, PlaysTenMinutesWithEveryVoiceInStep)
 {
     const uint32_t ten_minutes = static_cast<uint32_t>(600 * kStepsPerSecond);
-    for (const auto& piece : bank_pieces()) {
-        SetUp();
-        enqueue_request(static_cast<uint16_t>(piece.conductor));
+    const Piece& piece = bank_pieces().at(GetParam());
+    enqueue_request(static_cast<uint16_t>(piece.conductor));
+    sequencer_step();
+    // Right after the start step each channel's position lies after its
+    // first timed event; it is there again each time the Sequence repeats.
+    std::map<int, Position> first_wait;
+    std::map<int, std::vector<uint32_t>> repeats;
+    for (size_t k = 0; k < piece.songs.size(); ++k)
+        first_wait[static_cast<int>(k)] = channel_table[k].stream_pos;
+    Position previous[kChannelCount];
+    for (uint32_t step = 1; step <= ten_minutes; ++step) {
+        for (int c = 0; c < kChannelCount; ++c)
+            previous[c] = channel_table[c].stream_pos;
         sequencer_step();
-        // Right after the start step each channel's position lies after its
-        // first timed event; it is there again each time the Sequence repeats.
-        std::map<int, Position> first_wait;
-        std::map<int, std::vector<uint32_t>> repeats;
-        for (size_t k = 0; k < piece.songs.size(); ++k)
-            first_wait[static_cast<int>(k)] = channel_table[k].stream_pos;
-        Position previous[kChannelCount];
-        for (uint32_t step = 1; step <= ten_minutes; ++step) {
-            for (int c = 0; c < kChannelCount; ++c)
-                previous[c] = channel_table[c].stream_pos;
-            sequencer_step();
-            for (auto& [c, pos] : first_wait)
-                if (channel_table[c].stream_pos == pos && previous[c] != pos)
-                    repeats[c].push_back(step);
-        }
-        EXPECT_EQ(channel_table[kControlChannel].ticks_left, 0) << "the conductor has stopped";
-        auto t = sdasm::time_sequence(sdasm::DataSpace(data_space, data_space + 65536), song_position(piece.songs[0]));
-        for (size_t k = 0; k < piece.songs.size(); ++k) {
-            const Channel& ch = channel_table[k];
-            EXPECT_NE(ch.ticks_left, 0) << "song " << piece.songs[k] << " still plays";
-            EXPECT_EQ(song_playing(static_cast<uint8_t>(k)), piece.songs[k]);
-            EXPECT_EQ(repeats[static_cast<int>(k)], repeats[0]) << "song " << piece.songs[k] << " in step with song "
-                                                                << piece.songs[0];
-        }
-        ASSERT_GE(repeats[0].size(), 6u) << "conductor " << piece.conductor;
-        EXPECT_EQ(repeats[0][0], t.steps) << "the first repeat comes when the listing says";
+        for (auto& [c, pos] : first_wait)
+            if (channel_table[c].stream_pos == pos && previous[c] != pos)
+                repeats[c].push_back(step);
     }
+    EXPECT_EQ(channel_table[kControlChannel].ticks_left, 0) << "the conductor has stopped";
+    auto t = sdasm::time_sequence(sdasm::DataSpace(data_space, data_space + 65536), song_position(piece.songs[0]));
+    for (size_t k = 0; k < piece.songs.size(); ++k) {
+        const Channel& ch = channel_table[k];
+        EXPECT_NE(ch.ticks_left, 0) << "song " << piece.songs[k] << " still plays";
+        EXPECT_EQ(song_playing(static_cast<uint8_t>(k)), piece.songs[k]);
+        EXPECT_EQ(repeats[static_cast<int>(k)], repeats[0]) << "song " << piece.songs[k] << " in step with song "
+                                                            << piece.songs[0];
+    }
+    ASSERT_GE(repeats[0].size(), 6u) << "conductor " << piece.conductor;
+    EXPECT_EQ(repeats[0][0], t.steps) << "the first repeat comes when the listing says";
 }
+
+INSTANTIATE_TEST_SUITE_P(BankPlayback, BankPiece, ::testing::Range(size_t{0}, bank_pieces().size()));
 
 TEST_F(BankPlayback, SongZeroLeavesEveryChannelIdleAndRhythmOff)
 {

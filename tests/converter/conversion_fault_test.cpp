@@ -91,33 +91,36 @@ TEST_F(ConverterTest, SongsOutsideTheFileCountAsMissing)
     EXPECT_EQ(cut_report.output_end, kOut + 32 * 9);
 }
 
-TEST_F(ConverterTest, StreamsThatRunPastTheEndAreClosedWithStop)
+struct StreamPastTheEnd {
+    const char* what;
+    music_desc::Voice last;  // voice 3, the last bytes of the file
+    int cut_bytes;           // bytes taken off the file's end
+    Bytes events;
+};
+const StreamPastTheEnd kStreamsPastTheEnd[] = {
+    {"no end word", voice({0x0119, 0x0219}, false), 0, {0x21, 0x02, 0x21, 0x04}},
+    {"file ends inside a word", voice({0x0119, 0x0219}, false), 1, {0x21, 0x02}},
+    {"loop event without its parameter", voice({0x0119, 0xC302}, false), 0, {0x21, 0x02}},
+    {"skipped parameter cut off", voice({0x0119, 0xC000}, false), 0, {0x21, 0x02}},
+};
+
+class StreamThatRunsPastTheEnd : public ConverterTest, public ::testing::WithParamInterface<StreamPastTheEnd> {};
+
+TEST_P(StreamThatRunsPastTheEnd, IsClosedWithStop)
 {
-    struct Case {
-        const char* what;
-        music_desc::Voice last;  // voice 3, the last bytes of the file
-        int cut_bytes;           // bytes taken off the file's end
-        Bytes events;
-    };
-    const Case cases[] = {
-        {"no end word", voice({0x0119, 0x0219}, false), 0, {0x21, 0x02, 0x21, 0x04}},
-        {"file ends inside a word", voice({0x0119, 0x0219}, false), 1, {0x21, 0x02}},
-        {"loop event without its parameter", voice({0x0119, 0xC302}, false), 0, {0x21, 0x02}},
-        {"skipped parameter cut off", voice({0x0119, 0xC000}, false), 0, {0x21, 0x02}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        MusicFileDesc desc;
-        desc.songs.push_back(song(0, 0x30, voice({0x0119}), voice({0x0219}), c.last));
-        Bytes f = build(desc);
-        f.resize(f.size() - static_cast<size_t>(c.cut_bytes));
-        const ConversionReport report = convert(f);
-        EXPECT_EQ(report.status, ConversionStatus::converted) << c.what;
-        EXPECT_EQ(report.voices_cut, 1) << c.what;
-        const Bytes expected = concat({voice_start(3, 0x60), c.events, {0x88}});
-        EXPECT_EQ(sequence(11, expected.size()), expected) << c.what;
-    }
+    const StreamPastTheEnd& c = GetParam();
+    MusicFileDesc desc;
+    desc.songs.push_back(song(0, 0x30, voice({0x0119}), voice({0x0219}), c.last));
+    Bytes f = build(desc);
+    f.resize(f.size() - static_cast<size_t>(c.cut_bytes));
+    const ConversionReport report = convert(f);
+    EXPECT_EQ(report.status, ConversionStatus::converted) << c.what;
+    EXPECT_EQ(report.voices_cut, 1) << c.what;
+    const Bytes expected = concat({voice_start(3, 0x60), c.events, {0x88}});
+    EXPECT_EQ(sequence(11, expected.size()), expected) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConverterTest, StreamThatRunsPastTheEnd, ::testing::ValuesIn(kStreamsPastTheEnd));
 
 TEST_F(ConverterTest, CutStreamGetsNoLoopEvenPastItsPoint)
 {
@@ -214,20 +217,23 @@ TEST_F(OutputLimit, SongThatDoesNotFitIsDroppedWithEveryLaterSong)
     }
 }
 
-TEST_F(OutputLimit, NoRoomAtAllLeavesEveryConvertedEntryEmpty)
+// Where the output area starts, with no room in it at all.
+class NoRoomAtAll : public OutputLimit, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(NoRoomAtAll, LeavesEveryConvertedEntryEmpty)
 {
-    for (const uint32_t start : {kResidentEnd, kResidentEnd - 8, uint32_t{0xFFF0}}) {
-        SetUp();
-        const ConversionReport report = convert(three_songs(), static_cast<Position>(start));
-        EXPECT_EQ(report.status, ConversionStatus::output_full);
-        EXPECT_EQ(report.songs_dropped, 32);
-        EXPECT_TRUE(beyond_untouched() || start >= kResidentEnd);
-        for (unsigned e = 8; e <= 135; ++e)
-            EXPECT_EQ(entry(e), 0) << e;
-        for (unsigned e = 0; e < 8; ++e)
-            EXPECT_EQ(entry(e), builtin_entry_value(e));
-    }
+    const uint32_t start = GetParam();
+    const ConversionReport report = convert(three_songs(), static_cast<Position>(start));
+    EXPECT_EQ(report.status, ConversionStatus::output_full);
+    EXPECT_EQ(report.songs_dropped, 32);
+    EXPECT_TRUE(beyond_untouched() || start >= kResidentEnd);
+    for (unsigned e = 8; e <= 135; ++e)
+        EXPECT_EQ(entry(e), 0) << e;
+    for (unsigned e = 0; e < 8; ++e)
+        EXPECT_EQ(entry(e), builtin_entry_value(e));
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputLimit, NoRoomAtAll, ::testing::Values(kResidentEnd, kResidentEnd - 8, uint32_t{0xFFF0}));
 
 TEST_F(ConverterTest, StaleVoiceEntriesOfMissingSongsAreEmptied)
 {

@@ -54,6 +54,11 @@ protected:
         return channel_table[c].ticks_left != 0 && channel_table[c].stream_pos >= builtin_bank_end();
     }
 
+    // The port goes back to what it was before the test: none left behind
+    // names this fixture's chip.
+    void TearDown() override { opl_port = previous_port_; }
+
+    OplPort* const previous_port_ = opl_port;
     RegisterRecorder chip;
     uint8_t key[9] = {};
     unsigned key_ons[9] = {};
@@ -93,19 +98,24 @@ TEST_F(ConvertedSongPlay, RequestedSongPlaysItsThreeVoices)
     }
 }
 
-TEST_F(ConvertedSongPlay, LoopCountSaysHowOftenTheStretchPlaysInAll)
+// (the loop event, how often the stretch plays)
+class LoopCount : public ConvertedSongPlay, public ::testing::WithParamInterface<std::pair<uint16_t, unsigned>> {};
+
+TEST_P(LoopCount, SaysHowOftenTheStretchPlaysInAll)
 {
     // C3 n -> p; p: note of 2 steps (keyed off after the first); end.
-    const std::pair<uint16_t, unsigned> cases[] = {{0xC301, 1}, {0xC303, 3}, {0xC300, 255}};
-    for (auto [event, plays] : cases) {
-        SetUp();
-        convert_file(one_voice_song({event, 0, 0x0119}, 0x7F, 2));
-        enqueue_request(8);
-        steps(2 * 2 * 300);
-        EXPECT_EQ(key_ons[1], plays) << std::hex << event;
-        EXPECT_EQ(channel_table[1].ticks_left, 0) << std::hex << event;
-    }
+    const auto [event, plays] = GetParam();
+    convert_file(one_voice_song({event, 0, 0x0119}, 0x7F, 2));
+    enqueue_request(8);
+    steps(2 * 2 * 300);
+    EXPECT_EQ(key_ons[1], plays) << std::hex << event;
+    EXPECT_EQ(channel_table[1].ticks_left, 0) << std::hex << event;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConvertedSongPlay, LoopCount,
+                         ::testing::Values(std::pair<uint16_t, unsigned>{0xC301, 1},
+                                           std::pair<uint16_t, unsigned>{0xC303, 3},
+                                           std::pair<uint16_t, unsigned>{0xC300, 255}));
 
 TEST_F(ConvertedSongPlay, LoopOntoTheEndWordRunsWithinOneStepAndStops)
 {
@@ -206,37 +216,44 @@ TEST_F(ConvertedSongPlay, NextConversionStopsTheChannelsThatPlayTheOldOutput)
         EXPECT_EQ(channel_table[c].ticks_left, 0) << int(c);
 }
 
-TEST_F(ConvertedSongPlay, ChannelsReturningIntoTheOldOutputAreStoppedToo)
+// Channel records set up by hand: where they read, and the return
+// positions of their pending calls, around the output area that starts at
+// `out`.
+struct ChannelRecord {
+    Position stream;
+    uint8_t depth;
+    Position returns[4];
+    bool stopped;
+};
+std::vector<ChannelRecord> channel_records(Position out)
 {
-    // Channel records set up by hand: where they read, and the return
-    // positions of their pending calls.
-    const Position out = builtin_bank_end();
-    struct Case {
-        Position stream;
-        uint8_t depth;
-        Position returns[4];
-        bool stopped;
-    };
-    const Case cases[] = {
+    return {
         {0x9300, 0, {}, false},
         {static_cast<Position>(out + 40), 0, {}, true},
         {0x9300, 2, {0x9310, static_cast<Position>(out + 2)}, true},
         {0x9300, 1, {0x9310, static_cast<Position>(out + 2)}, false},  // not pending
         {0x9300, 200, {0x9310, 0x9320, 0x9330, 0x9340}, false},        // depth beyond the stack
     };
-    for (const Case& c : cases) {
-        SetUp();
-        Channel& ch = channel_table[4];
-        ch.ticks_left = 3;
-        ch.priority = 4;
-        ch.stream_pos = c.stream;
-        ch.call_depth = c.depth;
-        std::copy(std::begin(c.returns), std::end(c.returns), ch.call_stack);
-        const ConversionReport report = convert_file(build({}));
-        EXPECT_EQ(report.channels_stopped, c.stopped ? 1 : 0) << std::hex << c.stream << " " << int(c.depth);
-        EXPECT_EQ(ch.ticks_left, c.stopped ? 0 : 3);
-    }
 }
+
+class ChannelReadingTheOldOutput : public ConvertedSongPlay, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ChannelReadingTheOldOutput, IsStoppedAlsoWhenItReturnsThere)
+{
+    const ChannelRecord c = channel_records(builtin_bank_end()).at(GetParam());
+    Channel& ch = channel_table[4];
+    ch.ticks_left = 3;
+    ch.priority = 4;
+    ch.stream_pos = c.stream;
+    ch.call_depth = c.depth;
+    std::copy(std::begin(c.returns), std::end(c.returns), ch.call_stack);
+    const ConversionReport report = convert_file(build({}));
+    EXPECT_EQ(report.channels_stopped, c.stopped ? 1 : 0) << std::hex << c.stream << " " << int(c.depth);
+    EXPECT_EQ(ch.ticks_left, c.stopped ? 0 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConvertedSongPlay, ChannelReadingTheOldOutput,
+                         ::testing::Range(size_t{0}, channel_records(0).size()));
 
 TEST_F(ConvertedSongPlay, ConductorOfAMissingSongStartsOnlyWhatItsEntriesHold)
 {
@@ -250,10 +267,13 @@ TEST_F(ConvertedSongPlay, ConductorOfAMissingSongStartsOnlyWhatItsEntriesHold)
     steps(50);
     for (uint8_t c = 0; c < 10; ++c)
         EXPECT_EQ(channel_table[c].ticks_left, 0) << int(c);
-    // On a fresh driver the same entries hold built-in songs 9..11, which
+}
+
+TEST_F(ConvertedSongPlay, ConductorOfAMissingSongOnAFreshDriverStartsTheBuiltInSongs)
+{
+    // On a fresh driver the entries 9..11 hold built-in songs 9..11, which
     // the conductor starts: song 9 is piece 2's conductor on channel 9,
     // which starts piece 2 in the next step.
-    SetUp();
     convert_file(build({}));
     enqueue_request(8);
     steps(2);

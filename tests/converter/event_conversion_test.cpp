@@ -85,30 +85,32 @@ TEST_F(ConverterTest, LoopOntoTheEndWordJumpsToItself)
     EXPECT_EQ(sequence(9, expected.size()), expected);
 }
 
-TEST_F(ConverterTest, LoopPointsNotReachedAsEventWordsGiveNoLoop)
+struct UnreachedLoopPoint {
+    const char* what;
+    std::vector<StreamWord> words;
+    size_t point;
+    Bytes events;  // the SET_LOOP_COUNT is written all the same; no LOOP
+};
+const UnreachedLoopPoint kUnreachedLoopPoints[] = {
+    {"backwards", {{0x0119, ""}, {0xC302, ""}, {0, "point"}, {0x0219, ""}}, 0, {0x21, 0x02, 0x80, 0x02, 0x21, 0x04}},
+    {"onto the loop event itself", {{0x0119, ""}, {0xC302, ""}, {0, "point"}, {0x0219, ""}}, 1,
+     {0x21, 0x02, 0x80, 0x02, 0x21, 0x04}},
+    {"into a parameter word", {{0xC302, ""}, {0, "point"}, {0xC000, ""}, {0x1234, ""}, {0x0219, ""}}, 3,
+     {0x80, 0x02, 0x21, 0x04}},
+    {"past the end word", {{0xC302, ""}, {0, "point"}, {0x0219, ""}}, 4, {0x80, 0x02, 0x21, 0x04}},
+};
+
+class LoopPointNotReached : public ConverterTest, public ::testing::WithParamInterface<UnreachedLoopPoint> {};
+
+TEST_P(LoopPointNotReached, AsAnEventWordGivesNoLoop)
 {
-    struct Case {
-        const char* what;
-        std::vector<StreamWord> words;
-        size_t point;
-        Bytes events;  // the SET_LOOP_COUNT is written all the same; no LOOP
-    };
-    const Case cases[] = {
-        {"backwards", {{0x0119, ""}, {0xC302, ""}, {0, "point"}, {0x0219, ""}}, 0,
-         {0x21, 0x02, 0x80, 0x02, 0x21, 0x04}},
-        {"onto the loop event itself", {{0x0119, ""}, {0xC302, ""}, {0, "point"}, {0x0219, ""}}, 1,
-         {0x21, 0x02, 0x80, 0x02, 0x21, 0x04}},
-        {"into a parameter word", {{0xC302, ""}, {0, "point"}, {0xC000, ""}, {0x1234, ""}, {0x0219, ""}}, 3,
-         {0x80, 0x02, 0x21, 0x04}},
-        {"past the end word", {{0xC302, ""}, {0, "point"}, {0x0219, ""}}, 4, {0x80, 0x02, 0x21, 0x04}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        convert(build(looped(c.words, c.point)));
-        const Bytes expected = concat({voice_start(1, 0x60), c.events, {0x88}});
-        EXPECT_EQ(sequence(9, expected.size()), expected) << c.what;
-    }
+    const UnreachedLoopPoint& c = GetParam();
+    convert(build(looped(c.words, c.point)));
+    const Bytes expected = concat({voice_start(1, 0x60), c.events, {0x88}});
+    EXPECT_EQ(sequence(9, expected.size()), expected) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConverterTest, LoopPointNotReached, ::testing::ValuesIn(kUnreachedLoopPoints));
 
 TEST_F(ConverterTest, LoopPointIsPerVoice)
 {
@@ -139,41 +141,49 @@ TEST_F(ConverterTest, TheLastLoopPointReachedIsTheTarget)
     EXPECT_EQ(sequence(9, expected.size()), expected);
 }
 
-TEST_F(ConverterTest, LoopWhoseBodySetsTheCountAgainIsKept)
+// C3 02 -> a; a: note; C3 0n -> back: every pass through a..end sets the
+// count again. The LOOP is written as for any loop point reached; with a
+// count of 3 in the body it repeats for good, with 1 it ends after one
+// pass.
+class LoopWhoseBodySetsTheCountAgain : public ConverterTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(LoopWhoseBodySetsTheCountAgain, IsKept)
 {
-    // C3 02 -> a; a: note; C3 0n -> back: every pass through a..end sets the
-    // count again. The LOOP is written as for any loop point reached; with a
-    // count of 3 in the body it repeats for good, with 1 it ends after one
-    // pass.
-    for (const uint16_t inner : {uint16_t{0xC303}, uint16_t{0xC301}}) {
-        SetUp();
-        MusicFileDesc desc;
-        desc.songs.push_back(song(0, 0x30, {}));
-        desc.songs[0].voices[0].words = {{0xC302, ""}, {0, "a"}, {0x0119, ""}, {inner, ""}, {0, "back"}};
-        desc.songs[0].labels["a"] = Label{0, 2};
-        desc.songs[0].labels["back"] = Label{0, 0};
-        convert(build(desc));
-        const Position v = entry(9);
-        const Position a = static_cast<Position>(v + 8);
-        const Bytes body = {0x80, 0x02, 0x21, 0x02, 0x80, static_cast<uint8_t>(inner & 0xFF)};
-        const Bytes expected = concat({voice_start(1, 0x60), body,
-                                       {0x81, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), 0x88}});
-        EXPECT_EQ(sequence(9, expected.size()), expected) << std::hex << inner;
-    }
+    const uint16_t inner = GetParam();
+    MusicFileDesc desc;
+    desc.songs.push_back(song(0, 0x30, {}));
+    desc.songs[0].voices[0].words = {{0xC302, ""}, {0, "a"}, {0x0119, ""}, {inner, ""}, {0, "back"}};
+    desc.songs[0].labels["a"] = Label{0, 2};
+    desc.songs[0].labels["back"] = Label{0, 0};
+    convert(build(desc));
+    const Position v = entry(9);
+    const Position a = static_cast<Position>(v + 8);
+    const Bytes body = {0x80, 0x02, 0x21, 0x02, 0x80, static_cast<uint8_t>(inner & 0xFF)};
+    const Bytes expected =
+        concat({voice_start(1, 0x60), body, {0x81, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), 0x88}});
+    EXPECT_EQ(sequence(9, expected.size()), expected) << std::hex << inner;
 }
 
-TEST_F(ConverterTest, TempoByteIsTwiceTheLowByteModulo256)
+INSTANTIATE_TEST_SUITE_P(ConverterTest, LoopWhoseBodySetsTheCountAgain, ::testing::Values(0xC303, 0xC301));
+
+// (the song's tempo word, the tempo byte of its voices)
+class TempoByte : public ConverterTest, public ::testing::WithParamInterface<std::pair<uint16_t, uint8_t>> {};
+
+TEST_P(TempoByte, IsTwiceTheLowByteModulo256)
 {
-    const std::pair<uint16_t, uint8_t> cases[] = {{0x0030, 0x60}, {0x0080, 0x00}, {0x00FF, 0xFE}, {0x1290, 0x20}};
-    for (auto [tempo, byte] : cases) {
-        SetUp();
-        MusicFileDesc desc;
-        desc.songs.push_back(song(0, tempo, voice({}), voice({}), voice({})));
-        convert(build(desc));
-        for (unsigned k = 1; k <= 3; ++k)
-            EXPECT_EQ(sequence(8 + k, 7), concat({voice_start(static_cast<uint8_t>(k), byte), {0x88}})) << tempo;
-    }
+    const auto [tempo, byte] = GetParam();
+    MusicFileDesc desc;
+    desc.songs.push_back(song(0, tempo, voice({}), voice({}), voice({})));
+    convert(build(desc));
+    for (unsigned k = 1; k <= 3; ++k)
+        EXPECT_EQ(sequence(8 + k, 7), concat({voice_start(static_cast<uint8_t>(k), byte), {0x88}})) << tempo;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConverterTest, TempoByte,
+                         ::testing::Values(std::pair<uint16_t, uint8_t>{0x0030, 0x60},
+                                           std::pair<uint16_t, uint8_t>{0x0080, 0x00},
+                                           std::pair<uint16_t, uint8_t>{0x00FF, 0xFE},
+                                           std::pair<uint16_t, uint8_t>{0x1290, 0x20}));
 
 TEST_F(ConverterTest, FileWithoutSongsGivesThirtyTwoConductors)
 {

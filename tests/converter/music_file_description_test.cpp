@@ -67,7 +67,7 @@ TEST(MusicFileDescription, MistakesAreReportedWithTheirLine)
         {"song 32 tempo 1", "line 1:"},
         {"song 1 tempo 1\nsong 1 tempo 2", "line 2: song 1 is described twice"},
         {"note C1 1", "line 1: an event before"},
-        {"song 0 tempo 1\nvoice 1\nloop 2 nowhere", "label 'nowhere' is never defined"},
+        {"song 0 tempo 1\nvoice 1\nloop 2 nowhere\nsong 1 tempo 1", "line 3: label 'nowhere' is never defined in song 0"},
         {"song 0 tempo 1\nvoice 1\nx:\nx:", "line 4: label 'x' is defined twice"},
         {"song 0 tempo 1\nvoice 1\nvolume 16", "line 3: volume must be 0..15"},
         {"song 0 tempo 1\nvoice 1\nfrobnicate", "line 3: unknown statement 'frobnicate'"},

@@ -114,3 +114,16 @@ def stack_command(report):
 def stack_margin(machine, report):
     used, _, size = machine.fields(report)["used"][0].split()
     return int(size) - int(used)
+
+
+def long_note_music_file():
+    """A music file whose song 0 has voice 1 play a note of 48 steps, 255
+    times over (loop count 0), at tempo 0x40; voices 2 and 3 are empty. It
+    plays for minutes."""
+    def words(*ws):
+        return b"".join(w.to_bytes(2, "big") for w in ws)
+
+    directory = bytearray(128)
+    directory[0:2] = (6 + 128).to_bytes(2, "big")
+    return (bytes([0x13, 0x49, 0x01, 0x57, 0, 0]) + bytes(directory) + bytes(4) + words(0x0040, 12, 20, 22) +
+            words(0xC300, 16, 0x0919, 0x8000) + words(0x8000) + words(0x8000))

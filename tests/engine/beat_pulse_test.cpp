@@ -27,17 +27,18 @@ TEST_F(EngineTest, SetBeatCountsFromItsOwnStep)
     EXPECT_EQ(step, 4);
 }
 
-TEST_F(EngineTest, SetBeatZeroOrOneMakesBeatsOf256Carries)
+class SetBeatBelowTwo : public EngineTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(SetBeatBelowTwo, MakesBeatsOf256Carries)
 {
-    for (uint8_t p : {0, 1}) {
-        SetUp();
-        play(9, {cmd(op::SET_GLOBAL_TEMPO), 255, cmd(op::SET_BEAT), p, cmd(op::HOLD), 255});
-        steps(255);  // 256 steps with the first: 255 carries (tempo 255)
-        EXPECT_EQ(beat.beat_count, 0);
-        sequencer_step();
-        EXPECT_EQ(beat.beat_count, 1);
-    }
+    play(9, {cmd(op::SET_GLOBAL_TEMPO), 255, cmd(op::SET_BEAT), GetParam(), cmd(op::HOLD), 255});
+    steps(255);  // 256 steps with the first: 255 carries (tempo 255)
+    EXPECT_EQ(beat.beat_count, 0);
+    sequencer_step();
+    EXPECT_EQ(beat.beat_count, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, SetBeatBelowTwo, ::testing::Values(0, 1));
 
 TEST_F(EngineTest, BeatCounterRunsWithoutMusic)
 {

@@ -18,12 +18,15 @@ void EngineTest::SetUp()
 {
     std::memset(data_space, 0, sizeof data_space);
     restore_load_state();
-    previous_port_ = opl_port;
     opl_port = &chip;
     reset_engine();
     engine.song_table = kSongTable;
     chip.clear();
 }
+
+// The port from before the test, saved once when the fixture is made: the
+// chip is a member, so no port the fixture leaves behind names it.
+EngineTest::EngineTest() : previous_port_(opl_port) {}
 
 // A test whose writes outgrew the log would read a stream with its end cut
 // off: it fails here instead.

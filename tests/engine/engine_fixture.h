@@ -25,6 +25,7 @@ protected:
     static constexpr Position kSongTable = 0x1000;
     static constexpr Position kFirstData = 0x2000;
 
+    EngineTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -51,7 +52,7 @@ protected:
     RegisterRecorder chip;
 
 private:
-    OplPort* previous_port_ = nullptr;
+    OplPort* const previous_port_;
     Position free_ = kFirstData;
     uint8_t next_song_ = 100;
 };

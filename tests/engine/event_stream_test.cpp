@@ -34,31 +34,38 @@ TEST_F(EngineTest, ZeroLengthNoteChainsIntoTheSameStep)
 
 // Key-off points: the tick on which ticks_left (counting down) reaches
 // release_at or cut_at.
-TEST_F(EngineTest, KeyOffPoints)
+struct KeyOffPoint {
+    uint8_t gate, cut;
+    int key_off_tick;
+};
+const KeyOffPoint kKeyOffPoints[] = {
+    {0, 1, 15},    // the default cut: one tick before the next event
+    {0, 0, -1},    // no gate, no cut: never
+    {0, 255, -1},
+    {4, 0, 8},     // gate 4 of 16: release_at 8
+    {4, 8, 8},     // both on one tick: one key-off
+};
+
+class KeyOff : public EngineTest, public ::testing::WithParamInterface<KeyOffPoint> {};
+
+TEST_P(KeyOff, ComesOnceOnTheTickOfTheGateOrTheCut)
 {
-    const struct { uint8_t gate, cut; int key_off_tick; } cases[] = {
-        {0, 1, 15},    // the default cut: one tick before the next event
-        {0, 0, -1},    // no gate, no cut: never
-        {0, 255, -1},
-        {4, 0, 8},     // gate 4 of 16: release_at 8
-        {4, 8, 8},     // both on one tick: one key-off
-    };
-    for (const auto& c : cases) {
-        SetUp();
-        play(3, {cmd(op::SET_GATE), c.gate, cmd(op::SET_CUT), c.cut, 0x44, 16, 0x44, 16});
-        int key_offs = 0, tick_of_key_off = -1;
-        for (int tick = 1; tick < 16; ++tick) {
-            chip.clear();
-            sequencer_step();
-            if (values_of(opl2::kKeyBlock + 3) == std::vector<uint8_t>{0x11}) {
-                ++key_offs;
-                tick_of_key_off = tick;
-            }
+    const KeyOffPoint& c = GetParam();
+    play(3, {cmd(op::SET_GATE), c.gate, cmd(op::SET_CUT), c.cut, 0x44, 16, 0x44, 16});
+    int key_offs = 0, tick_of_key_off = -1;
+    for (int tick = 1; tick < 16; ++tick) {
+        chip.clear();
+        sequencer_step();
+        if (values_of(opl2::kKeyBlock + 3) == std::vector<uint8_t>{0x11}) {
+            ++key_offs;
+            tick_of_key_off = tick;
         }
-        EXPECT_EQ(tick_of_key_off, c.key_off_tick) << int(c.gate) << "/" << int(c.cut);
-        EXPECT_EQ(key_offs, c.key_off_tick < 0 ? 0 : 1);
     }
+    EXPECT_EQ(tick_of_key_off, c.key_off_tick) << int(c.gate) << "/" << int(c.cut);
+    EXPECT_EQ(key_offs, c.key_off_tick < 0 ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, KeyOff, ::testing::ValuesIn(kKeyOffPoints));
 
 TEST_F(EngineTest, ControlChannelCountsNotesButWritesNothing)
 {
@@ -80,19 +87,21 @@ TEST_F(EngineTest, VelocityByteWhileAShiftIsSet)
     EXPECT_EQ(values_of(opl2::modulator_register(opl2::kLevel, 0)), std::vector<uint8_t>{0});
 }
 
-TEST_F(EngineTest, StoppedChannelIsIdleAndRunsNoEffects)
+// Opcodes that stop the channel.
+class StoppingOpcode : public EngineTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(StoppingOpcode, LeavesTheChannelIdleAndRunningNoEffects)
 {
-    for (uint8_t opcode : {0x08, 0x0F, 0x14, 0x47, 0x4A, 0x70, 0x7F}) {
-        SetUp();
-        const Writes w = play(4, {0x44, 0, cmd(op::SLIDE), 1, 0, 1, cmd(opcode), 0, 0x44, 5});
-        EXPECT_EQ(ch(4).ticks_left, 0) << int(opcode);
-        EXPECT_EQ(ch(4).priority, 0);
-        EXPECT_EQ(ch(4).stream_pos, 0);
-        // note (3 writes), then stop_channel's key-off; no slide write.
-        EXPECT_EQ(w.size(), 4u) << int(opcode);
-        EXPECT_EQ(w.back(), (RegisterWrite{0xB4, 0x11}));
-    }
+    const Writes w = play(4, {0x44, 0, cmd(op::SLIDE), 1, 0, 1, cmd(GetParam()), 0, 0x44, 5});
+    EXPECT_EQ(ch(4).ticks_left, 0);
+    EXPECT_EQ(ch(4).priority, 0);
+    EXPECT_EQ(ch(4).stream_pos, 0);
+    // note (3 writes), then stop_channel's key-off; no slide write.
+    EXPECT_EQ(w.size(), 4u);
+    EXPECT_EQ(w.back(), (RegisterWrite{0xB4, 0x11}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, StoppingOpcode, ::testing::Values(0x08, 0x0F, 0x14, 0x47, 0x4A, 0x70, 0x7F));
 
 TEST_F(EngineTest, IdleChannelRunsNoEffects)
 {
@@ -107,25 +116,38 @@ TEST_F(EngineTest, IdleChannelRunsNoEffects)
 // with zero operands followed by a note must play the note and leave
 // stream_pos right after it. The commands that move the read or end it
 // (LOOP, JUMP, CALL, RETURN, STOP, WAIT_BEAT) are left out.
-TEST_F(EngineTest, EveryCommandHasItsLength)
+std::vector<CommandDescription> commands_that_read_on()
 {
     const uint8_t kMovesTheRead[] = {op::LOOP, op::JUMP, op::CALL, op::RETURN, op::STOP, op::WAIT_BEAT};
+    std::vector<CommandDescription> commands;
     for (const CommandDescription& command : command_set::kCommands) {
-        if (std::find(std::begin(kMovesTheRead), std::end(kMovesTheRead), command.opcode) != std::end(kMovesTheRead))
-            continue;
-        const struct { uint8_t opcode, length; } l = {command.opcode, command_length(command)};
-        SetUp();
-        EXPECT_EQ(command_table[l.opcode].length, l.length) << std::hex << int(l.opcode);
-        // Operands 0x00 (a stray note 0x00 if the reader's length were
-        // wrong), then the note 0x31 with length 7.
-        const Position at = add_song(1, 1, 0, {cmd(l.opcode), 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        data_space[at + 2 + l.length] = 0x31;
-        data_space[at + 2 + l.length + 1] = 7;
-        request(1);
-        EXPECT_EQ(ch(1).note, 0x31) << std::hex << int(l.opcode);
-        EXPECT_EQ(ch(1).stream_pos, at + 2 + l.length + 2) << std::hex << int(l.opcode);
+        if (std::find(std::begin(kMovesTheRead), std::end(kMovesTheRead), command.opcode) == std::end(kMovesTheRead))
+            commands.push_back(command);
     }
-    // The opcodes without a command stop the channel.
+    return commands;
+}
+
+class Command : public EngineTest, public ::testing::WithParamInterface<CommandDescription> {};
+
+TEST_P(Command, HasItsLength)
+{
+    const struct { uint8_t opcode, length; } l = {GetParam().opcode, command_length(GetParam())};
+    EXPECT_EQ(command_table[l.opcode].length, l.length) << std::hex << int(l.opcode);
+    // Operands 0x00 (a stray note 0x00 if the reader's length were
+    // wrong), then the note 0x31 with length 7.
+    const Position at = add_song(1, 1, 0, {cmd(l.opcode), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    data_space[at + 2 + l.length] = 0x31;
+    data_space[at + 2 + l.length + 1] = 7;
+    request(1);
+    EXPECT_EQ(ch(1).note, 0x31) << std::hex << int(l.opcode);
+    EXPECT_EQ(ch(1).stream_pos, at + 2 + l.length + 2) << std::hex << int(l.opcode);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, Command, ::testing::ValuesIn(commands_that_read_on()));
+
+// The opcodes without a command stop the channel.
+TEST_F(EngineTest, OpcodesWithoutACommandStopTheChannel)
+{
     unsigned stops = 0;
     for (unsigned opcode = 0; opcode < kOpcodeCount; ++opcode)
         if (command_table[opcode].run == command_table[op::STOP].run)

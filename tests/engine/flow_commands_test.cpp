@@ -6,18 +6,23 @@ namespace {
 // Patches the 16-bit address operand at `at` (low byte first).
 void set_address(Position at, Position target) { space_write16(at, target); }
 
-TEST_F(EngineTest, LoopPlaysTheBodyCountTimes)
+// (loop count, times the body plays)
+class LoopCount : public EngineTest, public ::testing::WithParamInterface<std::pair<uint8_t, unsigned>> {};
+
+TEST_P(LoopCount, LoopPlaysTheBodyCountTimes)
 {
-    for (const auto& [count, plays] : {std::pair{3, 3u}, {1, 1u}, {0, 256u}}) {
-        SetUp();
-        const Position at = add_song(1, 2, 0, {cmd(op::SET_LOOP_COUNT), static_cast<uint8_t>(count), 0x44, 0,
-                                               cmd(op::LOOP), 0, 0, 0x45, 5});
-        set_address(static_cast<Position>(at + 7), static_cast<Position>(at + 4));
-        request(1);
-        EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), plays + 1) << count;
-        EXPECT_EQ(ch(2).note, 0x45);
-    }
+    const auto [count, plays] = GetParam();
+    const Position at =
+        add_song(1, 2, 0, {cmd(op::SET_LOOP_COUNT), count, 0x44, 0, cmd(op::LOOP), 0, 0, 0x45, 5});
+    set_address(static_cast<Position>(at + 7), static_cast<Position>(at + 4));
+    request(1);
+    EXPECT_EQ(values_of(opl2::kFNumberLow + 2).size(), plays + 1);
+    EXPECT_EQ(ch(2).note, 0x45);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, LoopCount,
+                         ::testing::Values(std::pair<uint8_t, unsigned>{3, 3}, std::pair<uint8_t, unsigned>{1, 1},
+                                           std::pair<uint8_t, unsigned>{0, 256}));
 
 TEST_F(EngineTest, CallsNestFourDeepAndReturnAfterTheCall)
 {
@@ -129,17 +134,19 @@ TEST_F(EngineTest, StopChannelLeavesTheNoteSilenceChannelMutes)
 
 // Channel numbers above 9 name no channel: STOP_CHANNEL, SILENCE_CHANNEL,
 // SET_TRIM and ADD_TRIM do nothing, and the read goes on.
-TEST_F(EngineTest, CommandsNamingChannelsAboveNineDoNothing)
+class ChannelAboveNine : public EngineTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(ChannelAboveNine, CommandsNamingItDoNothing)
 {
-    for (uint8_t n : {10, 0x80, 0xFF}) {
-        SetUp();
-        const Writes w = play(9, {cmd(op::STOP_CHANNEL), n, cmd(op::SILENCE_CHANNEL), n, cmd(op::SET_TRIM), n, 5,
-                                  cmd(op::ADD_TRIM), n, 5, 0x44, 3});
-        EXPECT_TRUE(w.empty());
-        EXPECT_EQ(ch(9).ticks_left, 3);
-        EXPECT_EQ(engine.current_channel, 0);
-    }
+    const uint8_t n = GetParam();
+    const Writes w = play(9, {cmd(op::STOP_CHANNEL), n, cmd(op::SILENCE_CHANNEL), n, cmd(op::SET_TRIM), n, 5,
+                              cmd(op::ADD_TRIM), n, 5, 0x44, 3});
+    EXPECT_TRUE(w.empty());
+    EXPECT_EQ(ch(9).ticks_left, 3);
+    EXPECT_EQ(engine.current_channel, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, ChannelAboveNine, ::testing::Values(10, 0x80, 0xFF));
 
 TEST_F(EngineTest, TimedCommands)
 {
@@ -156,16 +163,22 @@ TEST_F(EngineTest, TimedCommands)
     EXPECT_TRUE(values_of(opl2::kKeyBlock + 2).empty());
 }
 
-TEST_F(EngineTest, AddTempo)
+struct TempoSum {
+    uint8_t tempo, add, result;
+};
+const TempoSum kTempoSums[] = {
+    {250, 10, 255}, {5, 0xF6, 1}, {5, 0xFB, 0}, {100, 27, 127}, {200, 0x9C, 100}, {0, 0x80, 1}, {9, 0, 9}};
+
+class AddTempo : public EngineTest, public ::testing::WithParamInterface<TempoSum> {};
+
+TEST_P(AddTempo, AddsWithinOneTo255)
 {
-    const struct { uint8_t tempo, add, result; } cases[] = {
-        {250, 10, 255}, {5, 0xF6, 1}, {5, 0xFB, 0}, {100, 27, 127}, {200, 0x9C, 100}, {0, 0x80, 1}, {9, 0, 9}};
-    for (const auto& c : cases) {
-        SetUp();
-        play(1, {cmd(op::SET_TEMPO), c.tempo, cmd(op::ADD_TEMPO), c.add, cmd(op::HOLD), 9});
-        EXPECT_EQ(ch(1).tempo, c.result) << int(c.tempo) << " + " << int(c.add);
-    }
+    const TempoSum& c = GetParam();
+    play(1, {cmd(op::SET_TEMPO), c.tempo, cmd(op::ADD_TEMPO), c.add, cmd(op::HOLD), 9});
+    EXPECT_EQ(ch(1).tempo, c.result) << int(c.tempo) << " + " << int(c.add);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineTest, AddTempo, ::testing::ValuesIn(kTempoSums));
 
 TEST_F(EngineTest, TempoCommandsAndFollowTempo)
 {

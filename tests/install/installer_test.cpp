@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "platform/host/dos_fault_hook.h"
 #include "platform/host/dos_files.h"
 #include "platform/host/dos_memory.h"
 #include "platform/host/dos_process.h"
@@ -36,6 +38,9 @@ const std::string kFinish =
 const std::string kAlreadyInstalled = "Velmoran has already been installed.\r\n";
 const std::string kCorrupt = "\r\nSource disk corrupt. Installation terminated.\r\n\r\n";
 const std::string kCannotWrite = "\r\nCannot write to hard disk. Installation terminated.\r\n\r\n";
+// The same when the target directory cannot be made: in the place of the
+// already-installed message.
+const std::string kCannotMakeTarget = "Cannot write to hard disk. Installation terminated.\r\n";
 
 // Progress bars: the empty bar, the backspaces, one rectangle per read.
 const std::string kBarEmptyFile = "\xB0\xB0\b\b\x16";
@@ -88,6 +93,7 @@ protected:
     }
     void TearDown() override
     {
+        host::set_dos_fault_hook({});
         host::reset_files();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -207,21 +213,48 @@ TEST_F(Installer, ProgressBarHasOneBlockPerStartedChunkPlusTwoAndOneRectanglePer
             << c.size;
 }
 
-TEST_F(Installer, TargetThatCannotBeCreatedMeansAlreadyInstalledAndNothingIsCopied)
+TEST_F(Installer, OnlyAnExistingTargetIsAlreadyInstalledAndAnyOtherFailureIsTheHardDisks)
 {
     markers();
     put(disk1 / "GAME.EXE", "game");
     fs::create_directories(hard / "VEL");
     put(hard / "VEL" / "OLD.SAV", "saved");
     put(hard / "FILE", "a file");
-    for (const char* tail : {" C:\\VEL", " c:\\vel", " C:\\FILE", " C:\\NOPE\\VEL", " C:\\VEL\\", " Q:\\VEL"}) {
+    const struct {
+        const char* tail;
+        std::string message;
+    } cases[] = {
+        {" C:\\VEL", kAlreadyInstalled},
+        {" c:\\vel", kAlreadyInstalled},
+        {" C:\\FILE", kCannotMakeTarget},  // a file, not an earlier installation
+        {" C:\\NOPE\\VEL", kCannotMakeTarget},
+        {" Q:\\VEL", kCannotMakeTarget},
+        {" C:\\VEL\\..", kCannotMakeTarget},
+        {" C:\\VEL\\.", kCannotMakeTarget},
+        {" C:..", kCannotMakeTarget},
+        {" .", kCannotMakeTarget},
+    };
+    for (const auto& c : cases) {
         screen.clear();
-        EXPECT_EQ(run(tail), 0);
-        EXPECT_EQ(screen, kStart + kAlreadyInstalled) << tail;
+        EXPECT_EQ(run(c.tail), 0);
+        EXPECT_EQ(screen, kStart + c.message) << c.tail;
     }
     EXPECT_EQ(keys_pressed, 0);
     EXPECT_EQ(names_in(hard / "VEL"), std::set<std::string>{"OLD.SAV"});
     EXPECT_EQ(names_in(hard), (std::set<std::string>{"VEL", "FILE"}));
+}
+
+TEST_F(Installer, DirectoryThatTheHardDiskRefusesIsNotAnEarlierInstallation)
+{
+    // A read-only file system or a directory without write permission:
+    // the simulated DOS's make-directory call fails as DOS's would.
+    markers();
+    host::set_dos_fault_hook([](host::DosService service, uint16_t&) {
+        return service == host::DosService::make_directory;
+    });
+    EXPECT_EQ(run(" C:\\VEL"), 0);
+    EXPECT_EQ(screen, kStart + kCannotMakeTarget);
+    EXPECT_TRUE(fs::is_empty(hard));
 }
 
 TEST_F(Installer, TargetOfThirtyCharactersIsUsedAndLongerOrMissingEndsSilently)
@@ -253,7 +286,7 @@ TEST_F(Installer, ArgumentIsTakenAsTypedAfterItsFirstCharacter)
     for (const char* tail : {" C:\\VEL X", " C:\\VEL ", "  C:\\VEL"}) {
         screen.clear();
         EXPECT_EQ(run(tail), 0);
-        EXPECT_EQ(screen, kStart + kAlreadyInstalled) << '"' << tail << '"';
+        EXPECT_EQ(screen, kStart + kCannotMakeTarget) << '"' << tail << '"';
     }
     EXPECT_TRUE(fs::is_empty(hard));
 
@@ -472,6 +505,113 @@ TEST_F(Installer, TargetThatCannotBeWrittenStopsWithItsOwnMessageAndKeepsNoParti
             EXPECT_EQ(fs::file_size(big), 0u) << "the partial copy keeps none of its data";
         }
     }
+}
+
+TEST_F(Installer, SourceThatChangesSizeDuringItsCopyIsACorruptDiskAndItsCopyIsCutBack)
+{
+    markers();
+    put(disk2 / "BIG.DAT", contents(10000, 4));
+    put(disk2 / "ZLAST.DAT", "never reached");
+    const fs::path source = disk2 / "BIG.DAT";
+    const fs::path copy = hard / "VEL" / "BIG.DAT";
+    const std::string kEmptyBar = "\xB0\xB0\xB0\xB0\b\b\b\b";  // 10,000 bytes in the directory entry
+    const struct {
+        const char* what;
+        uintmax_t new_size;  // after the first read of BIG.DAT
+        std::string rectangles;
+    } cases[] = {
+        // A read that ends the file early, like one that fails, gets no
+        // rectangle.
+        {"cut to 6,000 bytes", 6000, "\x16\x16"},     // reads of 4,096, 1,904, then the early end
+        {"cut at the chunk just read", 4096, "\x16"},  // a read of 4,096, then the early end
+        {"grown to 20,000 bytes", 20000, "\x16\x16"},  // the third chunk is more than the entry holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hard / "VEL");
+        fs::resize_file(source, 0);
+        put(source, contents(10000, 4));
+        host::set_drive_root('A', disk1.string());
+        insert_disk2_at_next_key();
+        screen.clear();
+        int reads = 0;
+        host::set_dos_fault_hook([&](host::DosService service, uint16_t&) {
+            if (service == host::DosService::read && fs::exists(copy) && ++reads == 2)
+                fs::resize_file(source, c.new_size);
+            return false;
+        });
+
+        EXPECT_EQ(run(" C:\\VEL"), 0);
+
+        EXPECT_EQ(screen, kStart + line("C:\\VEL\\1.DSK", kBarOneChunk) + kAskDisk2 +
+                              line("C:\\VEL\\2.DSK", kBarOneChunk) + "C:\\VEL\\BIG.DAT\t" + kEmptyBar +
+                              c.rectangles + kCorrupt);
+        EXPECT_EQ(fs::file_size(copy), 0u) << "the short copy keeps none of its data";
+        EXPECT_FALSE(fs::exists(hard / "VEL" / "ZLAST.DAT"));
+    }
+}
+
+TEST_F(Installer, FileDeletedDuringTheCopyIsSkippedAndNoOtherFileIsLost)
+{
+    markers();
+    for (const char* name : {"A.DAT", "B.DAT", "C.DAT", "D.DAT", "E.DAT"})
+        put(disk1 / name, name);
+    // While C.DAT is copied, A.DAT (copied already) and D.DAT (not reached
+    // yet) are deleted from the disk.
+    host::set_dos_fault_hook([&](host::DosService service, uint16_t&) {
+        if (service == host::DosService::read && fs::exists(hard / "VEL" / "C.DAT")) {
+            fs::remove(disk1 / "A.DAT");
+            fs::remove(disk1 / "D.DAT");
+        }
+        return false;
+    });
+    insert_disk2_at_next_key();
+
+    EXPECT_EQ(run(" C:\\VEL"), 0);
+
+    EXPECT_EQ(screen, kStart + line("C:\\VEL\\1.DSK", kBarOneChunk) + line("C:\\VEL\\A.DAT", kBarOneChunk) +
+                          line("C:\\VEL\\B.DAT", kBarOneChunk) + line("C:\\VEL\\C.DAT", kBarOneChunk) +
+                          line("C:\\VEL\\E.DAT", kBarOneChunk) + kAskDisk2 +
+                          line("C:\\VEL\\2.DSK", kBarOneChunk) + kFinish);
+    EXPECT_EQ(get(hard / "VEL" / "E.DAT"), "E.DAT");
+}
+
+TEST_F(Installer, DiskOfThreeThousandFilesIsCopiedWhole)
+{
+    // Every find next continues the search where it stood; the directory
+    // is not read again for each file.
+    markers();
+    std::string expected = kStart + line("C:\\VEL\\1.DSK", kBarOneChunk);
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%04d.DAT", i);
+        put(disk1 / name, name);
+        expected += line(std::string("C:\\VEL\\") + name, kBarOneChunk);
+    }
+    insert_disk2_at_next_key();
+
+    EXPECT_EQ(run(" C:\\VEL"), 0);
+
+    EXPECT_EQ(screen, expected + kAskDisk2 + line("C:\\VEL\\2.DSK", kBarOneChunk) + kFinish);
+    EXPECT_EQ(names_in(hard / "VEL").size(), 3002u);
+    EXPECT_EQ(get(hard / "VEL" / "F2999.DAT"), "F2999.DAT");
+}
+
+TEST_F(Installer, PipeOrDeviceOnTheDiskIsNotAFileAndDoesNotHoldTheInstallerUp)
+{
+    // Opening a FIFO waits for a writer and a device never ends: DOS
+    // directories hold neither, so the installer does not see them.
+    markers();
+    ASSERT_EQ(mkfifo((disk1 / "PIPE.DAT").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", disk1 / "ZERO.DAT");
+    put(disk1 / "GAME.EXE", "game");
+    insert_disk2_at_next_key();
+
+    EXPECT_EQ(run(" C:\\VEL"), 0);
+
+    EXPECT_EQ(screen, kStart + line("C:\\VEL\\1.DSK", kBarOneChunk) + line("C:\\VEL\\GAME.EXE", kBarOneChunk) +
+                          kAskDisk2 + line("C:\\VEL\\2.DSK", kBarOneChunk) + kFinish);
+    EXPECT_EQ(names_in(hard / "VEL"), (std::set<std::string>{"1.DSK", "2.DSK", "GAME.EXE"}));
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ TEST(Opl2Envelope, KeyOnRestartsPhaseAndEnvelope)
     key(a, t, true);
     key(b, t, true);
     const auto x = render(a, 500), y = render(b, 500);
-    // The key-on sample itself still plays the old phase at the bottom
-    // level: the sign of the wave alone, 0 or -1.
-    EXPECT_TRUE(x[0] == 0 || x[0] == -1) << x[0];
-    EXPECT_EQ(std::vector<int16_t>(x.begin() + 1, x.end()), std::vector<int16_t>(y.begin() + 1, y.end()));
+    // The key-on sample itself (output one sample later) still plays the
+    // old phase at the bottom level: the sign of the wave alone, 0 or -1.
+    EXPECT_TRUE(x[1] == 0 || x[1] == -1) << x[1];
+    EXPECT_EQ(std::vector<int16_t>(x.begin() + 2, x.end()), std::vector<int16_t>(y.begin() + 2, y.end()));
 }

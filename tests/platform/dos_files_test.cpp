@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/host/dos_process.h"
 #include "platform/host/dos_program.h"
@@ -251,6 +252,37 @@ TEST_F(DosFiles, FindFirstAndNextListOrdinaryFilesIn83UpperCase)
         EXPECT_EQ(names, c.want);
     }
     EXPECT_FALSE(platform::dos_find_first("A:\\NODIR\\*.*", 0));
+}
+
+TEST_F(DosFiles, SearchWalksTheDirectoryAsItStoodAndSkipsWhatWasDeleted)
+{
+    for (const char* n : {"A.DAT", "B.DAT", "C.DAT", "D.DAT"})
+        put(root / "a" / n, n);
+    ASSERT_EQ(::mkfifo((root / "a" / "PIPE.DAT").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", root / "a" / "NULL.DAT");
+    uint8_t rec[platform::kSearchRecordSize];
+    platform::dos_set_search_record(rec);
+    const auto name = [&] { return std::string(reinterpret_cast<const char*>(rec + 30)); };
+
+    ASSERT_TRUE(platform::dos_find_first("A:\\*.DAT", 0));
+    EXPECT_EQ(name(), "A.DAT");
+    // Behind the search and ahead of it: one entry deleted each, one made.
+    fs::remove(root / "a" / "A.DAT");
+    fs::remove(root / "a" / "C.DAT");
+    put(root / "a" / "AA.DAT", "new");
+    std::vector<std::string> rest;
+    while (platform::dos_find_next())
+        rest.push_back(name());
+    EXPECT_EQ(rest, (std::vector<std::string>{"B.DAT", "D.DAT"}));
+    EXPECT_EQ(host::last_error(), host::DosError::no_more_files);
+
+    // A new search sees what is there now; FIFOs and devices never.
+    std::vector<std::string> now;
+    for (bool ok = platform::dos_find_first("A:\\*.*", 0); ok; ok = platform::dos_find_next())
+        now.push_back(name());
+    EXPECT_EQ(now, (std::vector<std::string>{"AA.DAT", "B.DAT", "D.DAT"}));
+    uint16_t handle = 0;
+    EXPECT_FALSE(platform::dos_open("A:\\PIPE.DAT", platform::kOpenReadOnly, handle));
 }
 
 TEST_F(DosFiles, ConsoleGoesToTheSinkAndKeysComeFromTheSource)

@@ -1,8 +1,7 @@
 // Failures of single DOS services on demand, for the paths the simulated
-// DOS cannot be driven into from outside (a read error, a failed resize).
-// The test program is linked with the platform's dos_read and dos_resize
-// wrapped (see CMakeLists.txt); while a flag is set the wrapper fails the
-// call without passing it on. dos_set_vector is wrapped as well.
+// DOS cannot be driven into from outside (a read error, a failed resize),
+// through the simulated DOS's fault hook. While a flag is set the hooked
+// service fails without doing its work.
 #pragma once
 
 namespace dos_faults {
@@ -12,7 +11,9 @@ extern bool fail_resize;
 // first let "an interrupt" write another chip register, as a music step
 // taken inside DOS would.
 extern bool chip_write_inside_set_vector;
-// Every get-vector call the driver makes is counted.
+// Every get-vector call is counted.
 extern unsigned get_vector_calls;
-inline void clear() { fail_read = fail_resize = chip_write_inside_set_vector = false; }
+// Sets the hook that acts on the flags (all clear); clear() removes it.
+void install();
+void clear();
 }  // namespace dos_faults

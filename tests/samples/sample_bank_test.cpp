@@ -100,8 +100,8 @@ TEST_F(Samples, AFailedLoadLeavesNoTrace)
          },
          [&] { platform::dos_release(filler); }, "GOOD.RAW"},
         {"open", [] {}, [] {}, "MISSING.RAW"},
-        {"read", [] { dos_faults::fail_read = true; }, [] { dos_faults::clear(); }, "GOOD.RAW"},
-        {"resize", [] { dos_faults::fail_resize = true; }, [] { dos_faults::clear(); }, "GOOD.RAW"},
+        {"read", [] { dos_faults::fail_read = true; }, [] { dos_faults::fail_read = dos_faults::fail_resize = false; }, "GOOD.RAW"},
+        {"resize", [] { dos_faults::fail_resize = true; }, [] { dos_faults::fail_read = dos_faults::fail_resize = false; }, "GOOD.RAW"},
         {"name too long", [] {}, [] {}, long_name},
     };
     for (const Case& c : cases) {

@@ -40,6 +40,7 @@ class Samples : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        dos_faults::install();
         dir = std::filesystem::temp_directory_path() /
               ("samples_test_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

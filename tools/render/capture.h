@@ -29,7 +29,7 @@ struct Capture {
 };
 
 // The sample index at 49,716 Hz a write at tick t lands before.
-constexpr uint64_t sample_index(Ticks t) { return (t + kTicksPerSample - 1) / kTicksPerSample; }
+constexpr uint64_t sample_index(Ticks t) { return opl2::samples_by_tick(t); }
 
 // t x num / den rounded to the nearest integer, without overflow for any
 // capture length that fits the formats.

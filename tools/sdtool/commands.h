@@ -10,6 +10,7 @@ using Args = std::vector<std::string>;
 
 int cmd_trace(const Args& args);
 int cmd_run(const Args& args);
+int cmd_soak(const Args& args);
 int cmd_disasm(const Args& args);
 int cmd_bank(const Args& args);
 int cmd_asm(const Args& args);

@@ -19,6 +19,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"trace", cmd_trace, "run sequencer steps and print the OPL2 register writes"},
     {"run", cmd_run, "boot the simulated PC and play a game script"},
+    {"soak", cmd_soak, "a hostile game's random calls on the simulated PC, checked"},
     {"render", cmd_render, "render music through the simulated PC to WAV/FLAC/DRO/VGM"},
     {"play", cmd_play, "play music live through the sound device"},
     {"asm", cmd_asm, "assemble Sequence text into a data-space image"},

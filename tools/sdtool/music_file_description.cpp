@@ -30,6 +30,7 @@ bool parse_number(const std::string& text, long min, long max, long& value)
 
 class Parser {
 public:
+    unsigned line_number = 0;  // of the statement line() is given
     explicit Parser(MusicFileDesc& desc) : desc_(desc) {}
 
     bool line(const std::vector<std::string>& t, std::string& error);
@@ -98,7 +99,12 @@ private:
     int voice_ = -1;
     std::array<bool, 3> voices_described_{};  // in the current song
     std::vector<std::string> pending_labels_;
-    std::vector<std::pair<std::string, const Song*>> used_labels_;
+    struct LabelUse {
+        std::string label;
+        const Song* song;
+        unsigned line;
+    };
+    std::vector<LabelUse> used_labels_;
 };
 
 bool Parser::line(const std::vector<std::string>& t, std::string& error)
@@ -206,7 +212,7 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
         }
         if (!add(static_cast<uint16_t>(0xC300 | a), error) || !add(0, error, t[2]))
             return false;
-        used_labels_.emplace_back(t[2], song_);
+        used_labels_.push_back({t[2], song_, line_number});
         return true;
     }
     if (k == "word") {
@@ -237,9 +243,10 @@ bool Parser::line(const std::vector<std::string>& t, std::string& error)
 
 bool Parser::finish(std::string& error)
 {
-    for (const auto& [label, song] : used_labels_) {
-        if (!song->labels.count(label)) {
-            error = "song " + std::to_string(song->number) + ": label '" + label + "' is never defined";
+    for (const LabelUse& use : used_labels_) {
+        if (!use.song->labels.count(use.label)) {
+            error = "line " + std::to_string(use.line) + ": label '" + use.label + "' is never defined in song " +
+                    std::to_string(use.song->number);
             return false;
         }
     }
@@ -264,6 +271,7 @@ bool parse_description(const std::string& text, MusicFileDesc& desc, std::string
         if (t.empty())
             continue;
         std::string message;
+        parser.line_number = number;
         if (!parser.line(t, message)) {
             error = "line " + std::to_string(number) + ": " + message;
             return false;
