@@ -554,6 +554,7 @@ function openFile(name, line) {
 
 let lastErrors = [];
 let assembleMs = 0;
+let assembledText = null;    // the editor's text as last assembled
 
 function showErrors(all) {
   // A mistake in a pattern is reported at every place that plays it.
@@ -585,6 +586,7 @@ function changed() {
     const began = performance.now();
     const errors = assemble();
     assembleMs = performance.now() - began;
+    assembledText = files[editorFile];
     showErrors(errors);
     if (!errors.length) {
       sources = songSources();
@@ -716,6 +718,8 @@ window.studio = {
   get played() { return played; },
   get underruns() { return underruns; },
   get editor() { return editor; },
+  // True once the editor's text has been assembled and its result shown.
+  get settled() { return assembledText === editor.state.doc.toString(); },
   play, stop, seek, dropped, openFile,
   renderOnly(song, seconds) {
     return new Promise((resolve) => render(song, seconds, resolve));

@@ -66,7 +66,9 @@ try {
   await page.setViewport({ width: 1500, height: 900 });
   await page.goto(url);
   await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });
-  const waitRendered = () => page.waitForFunction(() => studio.run && studio.run.done, { timeout: 60000 });
+  const waitRendered = (song) => page.waitForFunction((song) => studio.run && studio.run.song === song && studio.run.done,
+                                                      { timeout: 60000 }, song);
+  const waitSettled = () => page.waitForFunction(() => studio.settled, { timeout: 30000 });
 
   // ---- 1. the engine, sample for sample ----
   const work = (name) => path.join(args.work, name);
@@ -127,7 +129,7 @@ try {
 
   // ---- 2. song 15: channels as the trace has them, and the roll ----
   await page.click('button[data-song="15"]');
-  await waitRendered();
+  await waitRendered(15);
   await page.evaluate(() => studio.stop());
   await page.evaluate(() => studio.seek(5 * 49716));
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -191,7 +193,7 @@ try {
   };
   await page.evaluate(() => studio.play(1));
   await typeAt('H3');
-  await page.waitForSelector('.sds-error', { timeout: 10000 });
+  await waitSettled();
   const shownError = await page.$eval('.sds-error', (e) => ({ line: Number(e.dataset.line), column: Number(e.dataset.column),
                                                               text: e.textContent }));
   // The pattern is played in several places; its mistake shows once.
@@ -214,7 +216,8 @@ try {
   const before = await page.evaluate(() => studio.run.roll.notes.filter((n) => n.start < 3 * 49716).map((n) => n.midi));
   const mendedAt = Date.now();
   await typeAt('G5');
-  await page.waitForFunction(() => document.getElementById('errors').classList.contains('ok'), { timeout: 10000 });
+  await waitSettled();
+  check(await page.$$eval('.sds-error', (list) => list.length) === 0, 'mended: the error is gone');
   await page.waitForFunction(() => studio.run && studio.run.playing && studio.played > 0, { timeout: 30000 });
   console.log(`edit to sound: ${Date.now() - mendedAt} ms from the keystroke to the mended bank playing ` +
               `(${await page.$eval('#errors', (e) => e.textContent)}; the page waits 250 ms for typing to pause)`);
@@ -246,7 +249,7 @@ try {
     dt.items.add(new File([new Uint8Array(bytes)], 'drop.mus'));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, [...fs.readFileSync(mus)]);
-  await page.waitForFunction(() => studio.run && studio.run.song === 8 && studio.run.done, { timeout: 60000 });
+  await waitRendered(8);
   const dropped = await page.evaluate(() => [...new Set(studio.run.roll.notes.map((n) => n.midi))].sort((a, b) => a - b));
   check([69, 73, 76].every((p) => dropped.includes(p)),
         `dropped music file: song 8 plays MIDI pitches ${dropped.join(' ')} (A4 E5 C#5 written)`);
