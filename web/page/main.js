@@ -229,7 +229,7 @@ function pieces() {
   let voices = [];
   for (const s of songs) {
     if (s.number === 0) {
-      list.push({ title: 'Stop all', songs: [s] });
+      list.push({ title: 'Song 0', songs: [s] });
       continue;
     }
     voices.push(s);
@@ -263,7 +263,11 @@ function showSongs() {
       const source = sources[s.number];
       b.className = 'song' + (s.number === currentSong ? ' current' : '') + (s.channel === 9 ? ' whole' : '');
       b.dataset.song = s.number;
-      b.textContent = s.file ? String(s.number) : s.channel === 9 && s.number ? `${s.number} ▶ all` : `${s.number} ch${s.channel}`;
+      const label = s.file ? `song ${(s.number - 8) / 4} of the file`
+        : s.number === 0 ? 'stop all' : s.channel === 9 ? 'the whole piece' : source && source.comment || '';
+      b.innerHTML = `<span class="number">${s.number}</span><span class="channel">${s.channel === 9 ? '' : 'ch' + s.channel}</span>` +
+        `<span class="label"></span>`;
+      b.querySelector('.label').textContent = label;
       b.title = s.file ? `song ${s.number}: song ${(s.number - 8) / 4} of the music file`
                        : `song ${s.number} on channel ${s.channel}` + (source && source.comment ? ': ' + source.comment : '');
       b.onclick = () => {
