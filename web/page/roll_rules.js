@@ -27,6 +27,9 @@ export function pitchLineColour(channel) {
   return `rgb(${Math.round(r * 0.55)}, ${Math.round(g * 0.55)}, ${Math.round(b * 0.55)})`;
 }
 
+// The shortest pitch a pitch line shows: 2 ms.
+export const kShortestPitch = Math.round(0.002 * kChipRate);
+
 export function isBlackKey(midi) { return [1, 3, 6, 8, 10].includes(midi % 12); }
 
 const kNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
@@ -114,10 +117,12 @@ export class RollReader {
     if (!line || hz <= 0)
       return;
     const last = line.points[line.points.length - 1];
-    // Writes of one retune land on one sample: the last one counts.
-    if (last && last[0] === sample)
-      line.points.pop();
-    line.points.push([sample, exactPitch(hz)]);
+    // A pitch held under kShortestPitch (the F-number written before the
+    // block) is no point: the one written after it takes its place.
+    if (last && sample - last[0] < kShortestPitch)
+      last[1] = exactPitch(hz);
+    else
+      line.points.push([sample, exactPitch(hz)]);
     if (line.points.length === 2 && !this.lines.includes(line))
       this.lines.push(line);
   }

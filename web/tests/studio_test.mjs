@@ -8,7 +8,9 @@
 //      screenshot is not empty;
 //   3. an error typed into the editor shows the message sdasm gives, under
 //      its line at its column; mending it plays the new note;
-//   4. a music file made by `sdtool mkmusic` and dropped on the page plays.
+//   4. a VIBRATO typed into a voice shows in the channel view and draws a
+//      pitch line;
+//   5. a music file made by `sdtool mkmusic` and dropped on the page plays.
 // usage: node studio_test.mjs --page DIR --sdtool PATH --browser PATH --work DIR [--screenshot PNG]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -239,7 +241,30 @@ try {
   check(!before.includes(79) && g5 !== undefined,
         `mended to G5: ${g5 ? `F-number ${g5.fnum} block ${g5.block} keyed on` : 'no G5 keyed on'} in the register stream`);
 
-  // ---- 4. a dropped music file ----
+  // ---- 4. vibrato in the channel view and the roll ----
+  await page.click('button[data-song="9"]');
+  await page.evaluate(() => {
+    const v = studio.editor, text = v.state.doc.toString();
+    const at = text.indexOf('\n', text.indexOf('.top:', text.indexOf('song 10 channel 0'))) + 1;
+    v.dispatch({ changes: { from: at, insert: '    VIBRATO 4 2 1 3\n' } });
+  });
+  await waitSettled();
+  await waitRendered(9);
+  await page.evaluate(() => { studio.stop(); studio.seek(12 * 49716); studio.stop(); });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const vibrato = await page.evaluate(() => ({
+    effects: document.querySelector('#channel-0 .effects').textContent,
+    others: [...document.querySelectorAll('#channels tbody tr')].slice(1).map((tr) => tr.querySelector('.effects').textContent).join(''),
+    swing: Math.max(0, ...studio.run.roll.lines.filter((l) => l.voice === 0).map((l) => {
+      const p = l.points.map((q) => q[1]);
+      return Math.max(...p) - Math.min(...p);
+    })),
+  }));
+  check(vibrato.effects.includes('vibrato') && vibrato.others === '' && vibrato.swing > 0.05,
+        `VIBRATO on song 10: channel 0 shows "${vibrato.effects}", the others "${vibrato.others}"; ` +
+        `its pitch line swings ${vibrato.swing.toFixed(2)} semitones`);
+
+  // ---- 5. a dropped music file ----
   const desc = path.join(args.work, 'drop.desc');
   fs.writeFileSync(desc, 'song 0 tempo 48\nvoice 1\n  instrument 0\n  note A4 8\n  note E5 8\n  note C#5 8\n');
   const mus = path.join(args.work, 'DROP.MUS');
