@@ -30,6 +30,7 @@
 #include "tools/render/dro_format.h"
 #include "tools/render/emulated_card.h"
 #include "tools/render/machine_render.h"
+#include "tools/render/played_notes.h"
 #include "tools/render/vgm_format.h"
 #include "platform/host/register_write_watch.h"
 
@@ -246,6 +247,23 @@ EMSCRIPTEN_KEEPALIVE const char* studio_render(int song, double seconds, const c
     host::watch_register_writes({});
     last_capture = card.capture();
     return last_text.c_str();
+}
+
+// Where the last render's music starts over, in seconds: its first note or
+// drum hit plus the loop's period; -1 when it does not repeat within the
+// render.
+EMSCRIPTEN_KEEPALIVE double studio_loop_point()
+{
+    const render::PlayedMusic music = render::read_played_music(last_capture);
+    const auto period = render::find_loop_period(music);
+    if (!period)
+        return -1;
+    double first = music.end;
+    if (!music.notes.empty())
+        first = music.notes.front().start;
+    if (!music.hits.empty())
+        first = std::min(first, music.hits.front().time);
+    return first + *period;
 }
 
 // The last render's register writes as a VGM (kind 0) or DRO (kind 1) file.

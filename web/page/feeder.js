@@ -57,6 +57,7 @@ onmessage = async (event) => {
     const size = engine.ccall('studio_capture_size', 'number', [], []);
     return engine.HEAPU8.slice(at, at + size);
   };
-  postMessage({ type: 'done', error, elapsed, samples: made, vgm: error ? null : capture(0),
+  const loop = error ? -1 : engine.ccall('studio_loop_point', 'number', [], []);
+  postMessage({ type: 'done', error, elapsed, samples: made, loop, vgm: error ? null : capture(0),
                 dro: error ? null : capture(1) });
 };

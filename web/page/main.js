@@ -72,7 +72,8 @@ function render(song, seconds, onDone) {
       if (r === run)
         feed();
     } else if (m.type === 'done') {
-      Object.assign(r, { done: true, error: m.error, elapsed: m.elapsed, vgm: m.vgm, dro: m.dro });
+      Object.assign(r, { done: true, error: m.error, elapsed: m.elapsed, vgm: m.vgm, dro: m.dro,
+                         loop: m.loop >= 0 ? Math.round(m.loop * kChipRate) : null });
       worker.terminate();
       r.worker = null;
       if (onDone)
@@ -454,6 +455,11 @@ function drawRoll() {
       }
     });
   }
+  // The loop point, over the notes and lanes.
+  if (run.loop !== null && run.loop !== undefined && run.loop >= left && run.loop <= left + span) {
+    g.fillStyle = c.loop;
+    g.fillRect(Math.round(x(run.loop)) - 1, 0, 2, height);
+  }
   g.fillStyle = c.gridStrong;
   g.fillRect(axis, 0, 1, height);
   // The play position.
@@ -474,6 +480,8 @@ function showStatus() {
       text += ' — ' + run.error;
     else if (run.done && run.elapsed)
       text += `, ${(run.rendered / kChipRate / (run.elapsed / 1000)).toFixed(0)}× real time`;
+    if (run.done && run.loop)
+      text += `; starts over at ${(run.loop / kChipRate).toFixed(2)} s`;
     if (run.done && !run.error && !run.roll.notes.length && !run.roll.hits.length)
       text += ' — it plays no notes' + (music && run.song >= 8 ? ' (is the music file one the driver converts?)' : '');
     if (underruns)

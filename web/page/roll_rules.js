@@ -19,7 +19,8 @@ export const kDrumColours = [rgb(0.20, 0.20, 0.20), rgb(0.45, 0.25, 0.10), rgb(0
 export const kEffectColours = { vibrato: rgb(0.45, 0.10, 0.60), slide: rgb(0.95, 0.45, 0.00),
                                 table: rgb(0.00, 0.55, 0.55), pulse: rgb(0.10, 0.10, 0.10) };
 export const kRollColours = { background: rgb(1, 1, 1), shade: rgb(0.96, 0.96, 0.96), grid: rgb(0.88, 0.88, 0.88),
-                              gridStrong: rgb(0.70, 0.70, 0.70), text: rgb(0.15, 0.15, 0.15) };
+                              gridStrong: rgb(0.70, 0.70, 0.70), text: rgb(0.15, 0.15, 0.15),
+                              loop: rgb(0.85, 0.00, 0.00) };
 
 // The pitch line of a slide or vibrato: the channel's colour, darker.
 export function pitchLineColour(channel) {
