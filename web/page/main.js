@@ -553,6 +553,14 @@ let editorFile = 'piece1.sds';
 let assembleTimer = null;
 
 function openFile(name, line) {
+  if (pending) {
+    // The edit of the file being left is kept and heard first.
+    clearTimeout(assembleTimer);
+    pending = false;
+    files[editorFile] = editor.state.doc.toString();
+    keepEdit(editorFile);
+    assembleAndPlay();
+  }
   editorFile = name;
   editor.setState(makeState(files[name]));
   if (line) {
@@ -566,7 +574,6 @@ function openFile(name, line) {
 
 let lastErrors = [];
 let assembleMs = 0;
-let assembledText = null;    // the editor's text as last assembled
 
 function showErrors(all) {
   // A mistake in a pattern is reported at every place that plays it.
@@ -587,25 +594,47 @@ function showErrors(all) {
   }
   list.classList.toggle('ok', !errors.length);
   if (!errors.length)
-    list.textContent = edited ? `assembled in ${assembleMs.toFixed(0)} ms: playing the edited bank` : 'the built-in bank';
+    list.textContent = !edited ? 'the built-in bank'
+      : assembleMs ? `assembled in ${assembleMs.toFixed(0)} ms: playing the edited bank` : 'the edited bank, as this browser kept it';
+}
+
+// Edits stay in the browser's storage until the file is reverted.
+const kStored = 'sounddrv-studio:';
+const originals = {};        // name -> the bank's own text
+
+function keepEdit(name) {
+  if (files[name] === originals[name])
+    localStorage.removeItem(kStored + name);
+  else
+    localStorage.setItem(kStored + name, files[name]);
+  edited = Object.keys(files).some((n) => files[n] !== originals[n]);
+  for (const b of document.querySelectorAll('#files button[data-file]'))
+    b.classList.toggle('edited', files[b.dataset.file] !== originals[b.dataset.file]);
+}
+
+let pending = false;          // an edit waits for typing to pause
+
+function assembleAndPlay() {
+  const began = performance.now();
+  const errors = assemble();
+  assembleMs = performance.now() - began;
+  showErrors(errors);
+  if (!errors.length) {
+    sources = songSources();
+    instruments = instrumentNames();
+    showSongs();
+    play(currentSong);
+  }
 }
 
 function changed() {
   clearTimeout(assembleTimer);
+  pending = true;
   assembleTimer = setTimeout(() => {
+    pending = false;
     files[editorFile] = editor.state.doc.toString();
-    edited = true;
-    const began = performance.now();
-    const errors = assemble();
-    assembleMs = performance.now() - began;
-    assembledText = files[editorFile];
-    showErrors(errors);
-    if (!errors.length) {
-      sources = songSources();
-      instruments = instrumentNames();
-      showSongs();
-      play(currentSong);
-    }
+    keepEdit(editorFile);
+    assembleAndPlay();
   }, 250);
 }
 
@@ -675,9 +704,12 @@ async function dropped(file) {
 async function main() {
   assembler = await createEngine({ studio: { samples() {}, register() {}, channels() {} } });
   assembler.FS.mkdir('/studio');
-  for (const name of assembler.FS.readdir('/bank').filter((n) => n.endsWith('.sds')).sort())
-    files[name] = assembler.FS.readFile('/bank/' + name, { encoding: 'utf8' });
-  assemble();
+  for (const name of assembler.FS.readdir('/bank').filter((n) => n.endsWith('.sds')).sort()) {
+    originals[name] = assembler.FS.readFile('/bank/' + name, { encoding: 'utf8' });
+    files[name] = localStorage.getItem(kStored + name) ?? originals[name];
+  }
+  edited = Object.keys(files).some((n) => files[n] !== originals[n]);
+  const startErrors = assemble();
   sources = songSources();
   instruments = instrumentNames();
   showSongs();
@@ -691,8 +723,22 @@ async function main() {
     b.onclick = () => openFile(name);
     fileBar.append(b);
   }
+  const revert = document.createElement('button');
+  revert.id = 'revert';
+  revert.textContent = 'revert file';
+  revert.title = "back to the bank's own text of this file";
+  revert.onclick = () => {
+    files[editorFile] = originals[editorFile];
+    keepEdit(editorFile);
+    const line = editor.state.doc.lineAt(editor.state.selection.main.head).number;
+    openFile(editorFile, line);
+    assembleAndPlay();
+  };
+  fileBar.append(revert);
   editor = new EditorView({ doc: files[editorFile], extensions: editorExtensions, parent: $('editor') });
+  keepEdit(editorFile);
   openFile(editorFile);
+  showErrors(startErrors);
 
   $('play').onclick = () => resume();
   document.addEventListener('keydown', (e) => {
@@ -731,7 +777,7 @@ window.studio = {
   get underruns() { return underruns; },
   get editor() { return editor; },
   // True once the editor's text has been assembled and its result shown.
-  get settled() { return assembledText === editor.state.doc.toString(); },
+  get settled() { return !pending && files[editorFile] === editor.state.doc.toString(); },
   play, stop, seek, dropped, openFile,
   renderOnly(song, seconds) {
     return new Promise((resolve) => render(song, seconds, resolve));
