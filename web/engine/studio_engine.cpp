@@ -11,9 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "chip/opl2_register_map.h"
 #include "driver/engine/channel.h"
@@ -25,6 +26,7 @@
 #include "driver/services/timer_service.h"
 #include "opl2/opl2_dac.h"
 #include "platform/host/pc_machine.h"
+#include "platform/host/register_write_watch.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/operand_rules.h"
 #include "tools/render/dro_format.h"
@@ -32,7 +34,6 @@
 #include "tools/render/machine_render.h"
 #include "tools/render/played_notes.h"
 #include "tools/render/vgm_format.h"
-#include "platform/host/register_write_watch.h"
 
 extern "C" {
 // Imports from studio_imports.js.
@@ -89,28 +90,31 @@ uint64_t steps_so_far()
     return interrupts < into_step ? 0 : (interrupts - into_step) / kStepInterval;
 }
 
+using Json = nlohmann::json;
+
 std::string channels_json()
 {
-    std::ostringstream o;
-    o << "{\"steps\":" << steps_so_far() << ",\"pulse\":" << int(pulse.pulse_mode)
-      << ",\"channels\":[";
+    Json channels = Json::array();
     for (uint8_t i = 0; i < kChannelCount; ++i) {
         const Channel& c = channel_table[i];
         const auto name = sdasm::note_name(c.note);
         const bool voice = i < opl2::kVoiceCount;
-        o << (i ? "," : "") << "{\"stream_pos\":" << c.stream_pos << ",\"note_byte\":" << int(c.note)
-          << ",\"note\":\""
-          << (c.note && name ? *name : "") << "\",\"key\":" << (voice && (c.freq_hi & 0x20) != 0)
-          << ",\"instrument\":" << (voice ? instrument_of(i) : -1)
-          << ",\"volume\":" << int(63 - (c.carrier_level & 0x3F)) << ",\"velocity\":" << int(c.velocity)
-          << ",\"level\":" << int(voice ? 63 - (shadow[opl2::carrier_register(0x40, i)] & 0x3F) : 0)
-          << ",\"vibrato\":" << (c.pitch_effect == vibrato_tick) << ",\"slide\":" << (c.pitch_effect == slide_tick)
-          << ",\"table\":" << (c.table_effect == table_tick)
-          << ",\"fnum\":" << (((c.freq_hi & 3) << 8) | c.freq_lo) << ",\"block\":" << ((c.freq_hi >> 2) & 7)
-          << "}";
+        channels.push_back({
+            {"stream_pos", c.stream_pos},
+            {"note_byte", c.note},
+            {"note", c.note && name ? *name : ""},
+            {"key", voice && (c.freq_hi & 0x20) != 0},
+            {"instrument", voice ? instrument_of(i) : -1},
+            {"level", voice ? 63 - (shadow[opl2::carrier_register(0x40, i)] & 0x3F) : 0},
+            {"velocity", c.velocity},
+            {"vibrato", c.pitch_effect == vibrato_tick},
+            {"slide", c.pitch_effect == slide_tick},
+            {"table", c.table_effect == table_tick},
+            {"fnum", ((c.freq_hi & 3) << 8) | c.freq_lo},
+            {"block", (c.freq_hi >> 2) & 7},
+        });
     }
-    o << "]}";
-    return o.str();
+    return Json{{"steps", steps_so_far()}, {"pulse", pulse.pulse_mode}, {"channels", channels}}.dump();
 }
 
 // Hands the chip's samples to the page, and the Channel records with them
@@ -144,22 +148,6 @@ void watch_writes(const opl2::TimedRegisterWrite& w)
     studio_register(double((w.time + host::kTicksPerOplSample - 1) / host::kTicksPerOplSample), w.reg, w.value);
 }
 
-std::string json_string(const std::string& s)
-{
-    std::string out = "\"";
-    for (char ch : s) {
-        if (ch == '"' || ch == '\\')
-            out += '\\', out += ch;
-        else if (static_cast<unsigned char>(ch) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-            out += buf;
-        } else
-            out += ch;
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 extern "C" {
@@ -174,20 +162,12 @@ EMSCRIPTEN_KEEPALIVE const char* studio_assemble(const char* path, const char* i
     options.base = kBankBase;
     options.max_size = 16384;  // as the build assembles the built-in bank
     const sdasm::AssembleResult result = sdasm::assemble_file(path, options);
-    last_text = "{\"errors\":[";
-    for (size_t i = 0; i < result.errors.size(); ++i) {
-        const auto& e = result.errors[i];
-        last_text += (i ? "," : "");
-        last_text += "{\"file\":" + json_string(e.where.file) + ",\"line\":" + std::to_string(e.where.line) +
-                     ",\"column\":" + std::to_string(e.where.column) + ",\"message\":" + json_string(e.message) + "}";
-    }
-    last_text += "],\"songs\":[";
-    for (size_t i = 0; i < result.image.songs.size(); ++i) {
-        const auto& song = result.image.songs[i];
-        last_text += (i ? ",{" : "{") + std::string("\"number\":") + std::to_string(song.number) +
-                     ",\"channel\":" + std::to_string(song.channel) + "}";
-    }
-    last_text += "]}";
+    Json errors = Json::array(), songs = Json::array();
+    for (const auto& e : result.errors)
+        errors.push_back({{"file", e.where.file}, {"line", e.where.line}, {"column", e.where.column}, {"message", e.message}});
+    for (const auto& song : result.image.songs)
+        songs.push_back({{"number", song.number}, {"channel", song.channel}});
+    last_text = Json{{"errors", errors}, {"songs", songs}}.dump();
     if (result.ok()) {
         if (FILE* f = std::fopen(image_path, "wb")) {
             std::fwrite(result.image.bytes.data(), 1, result.image.bytes.size(), f);

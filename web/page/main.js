@@ -328,6 +328,7 @@ function showChannels() {
     cell('instrument').textContent = ch && ch.instrument >= 0 ? `${ch.instrument} ${instruments[ch.instrument] || ''}`
       : c === 9 ? 'control' : '';
     cell('note').textContent = ch ? ch.note : '';
+    cell('note').title = ch && c < 9 ? `F-number ${ch.fnum}, block ${ch.block}` : '';
     cell('volume').firstChild.style.width = ch ? (100 * ch.level / 63) + '%' : '0';
     cell('volume').title = ch ? `level ${ch.level}/63, velocity ${ch.velocity}` : '';
     cell('key').textContent = ch && ch.key ? 'on' : '';
