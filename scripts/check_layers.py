@@ -42,14 +42,17 @@ LAYERS = [
     ("tools: render", ["tools/render/"],
      ["tools: game script", "tools: common", "OPL2 emulator", "host platform", "music", "engine",
       "platform interface"]),
+    ("tools: MIDI", ["tools/midi/"],
+     ["tools: render", "tools: assembler", "tools: common", "music", "engine"]),
     ("tools: game programmer's kit", ["tools/sdk/"], ["services"]),
     ("tools: sdtool", ["tools/sdtool/"],
-     ["tools: game programmer's kit", "tools: render", "tools: game script", "tools: assembler", "tools: common",
-      "OPL2 emulator", "host platform", "services", "samples", "music", "engine", "platform interface"]),
+     ["tools: MIDI", "tools: game programmer's kit", "tools: render", "tools: game script", "tools: assembler",
+      "tools: common", "OPL2 emulator", "host platform", "services", "samples", "music", "engine",
+      "platform interface"]),
     # The studio page's engine: the host libraries in the browser.
     ("web", ["web/"],
-     ["tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator", "host platform",
-      "services", "samples", "music", "engine", "platform interface"]),
+     ["tools: MIDI", "tools: render", "tools: game script", "tools: assembler", "tools: common", "OPL2 emulator",
+      "host platform", "services", "samples", "music", "engine", "platform interface"]),
     # The kit a game programmer copies: its header and examples use nothing
     # else of the tree.
     ("game programmer's kit", ["sdk/"], []),

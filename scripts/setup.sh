@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build g++-multilib
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          libsndfile1-dev libsamplerate0-dev libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
+          libsndfile1-dev libsamplerate0-dev libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libsmf-dev pkg-config
           nasm dosbox xvfb xdotool mtools tmux python3
           emscripten chromium nodejs)
 missing=()

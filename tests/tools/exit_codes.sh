@@ -31,6 +31,7 @@ done <<'CASES'
 0|Usage: sdtool bank|bank --help
 0|Usage: sdtool convert|convert --help
 0|Usage: sdtool mkmusic|mkmusic --help
+0|Usage: sdtool import-midi|import-midi --help
 2|sdtool trace: .*--bogus|trace --steps 1 --bogus
 2|sdtool run: .*--bogus|run --bogus x.txt
 2|sdtool render: .*--bogus|render --song 1 --bogus
@@ -40,6 +41,7 @@ done <<'CASES'
 2|sdtool bank: .*--bogus|bank --bogus
 2|sdtool convert: .*--bogus|convert x.mus --bogus
 2|sdtool mkmusic: .*--bogus|mkmusic x.desc -o x --bogus
+2|sdtool import-midi: .*--bogus|import-midi x.mid -o x --bogus
 2|sdtool disasm: --base: '0x' is not a number|disasm --base 0x
 2|sdtool bank: --base: '-1' is not a number|bank --base -1
 2|sdtool trace: --steps: '1e3' is not a number|trace --steps 1e3

@@ -92,8 +92,10 @@ bool analyze_song(int song, double seconds, const AnalysisOptions& options, Musi
     if (!build_render_script(machine, script, error))
         return false;
     EmulatedCard card{SampleSink{}};
-    render_machine(script, card);
-    out = analyze_capture(card.capture(), options);
+    Capture capture;
+    capture.end = script.end;
+    render_machine(script, card, [&capture](const RegisterWrite& w) { capture.writes.push_back(w); });
+    out = analyze_capture(capture, options);
     return true;
 }
 

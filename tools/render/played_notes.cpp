@@ -24,6 +24,11 @@ struct VoiceState {
     PlayedNote note;
 };
 
+// The registers of an Instrument record, and whether each is the carrier's.
+constexpr uint8_t kInstrumentRegisters[11] = {0x20, 0x20, 0xC0, 0xE0, 0xE0, 0x40, 0x40, 0x60, 0x60, 0x80, 0x80};
+constexpr bool kCarrier[11] = {false, true, false, false, true, false, true, false, true, false, true};
+constexpr uint8_t kOperatorOffset[kVoices] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+
 int fnum_of(const VoiceState& v) { return (v.b0 & 0x03) << 8 | v.a0; }
 int block_of(const VoiceState& v) { return (v.b0 >> 2) & 7; }
 
@@ -73,6 +78,7 @@ PlayedMusic read_played_music(const Capture& capture)
     PlayedMusic music;
     std::array<VoiceState, kVoices> voices{};
     uint8_t bd = 0;
+    std::array<uint8_t, 256> chip{};
     const auto finish = [&](VoiceState& v, double t) {
         if (!v.sounding)
             return;
@@ -88,10 +94,15 @@ PlayedMusic read_played_music(const Capture& capture)
         const double exact = 69.0 + 12.0 * std::log2(hz / 440.0);
         v.note = PlayedNote{voice, t, t, int(std::lround(exact)), 0, hz};
         v.note.cents = (exact - v.note.midi) * 100.0;
+        for (int i = 0; i < 11; ++i)
+            v.note.registers[i] = chip[kInstrumentRegisters[i] == 0xC0
+                                           ? 0xC0 + voice
+                                           : kInstrumentRegisters[i] + kOperatorOffset[voice] + (kCarrier[i] ? 3 : 0)];
         v.sounding = true;
     };
     for (const RegisterWrite& w : capture.writes) {
         const double t = seconds(w.time);
+        chip[w.reg] = w.value;
         if (w.reg == 0xBD) {
             const bool rhythm = w.value & kRhythmMode;
             const uint8_t rising = static_cast<uint8_t>(w.value & ~bd & 0x1F);

@@ -3,6 +3,7 @@
 // hits of the rhythm section, and the point after which it all repeats.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct PlayedNote {
     int midi = 0;        // nearest equal-tempered pitch, A4 = 440 Hz = 69
     double cents = 0;    // how far the written frequency lies from it
     double hz = 0;
+    // The voice's instrument registers when it was keyed on, in the order
+    // of an Instrument record (mod 20, car 20, C0, mod E0, car E0, mod 40,
+    // car 40, mod 60, car 60, mod 80, car 80).
+    std::array<uint8_t, 11> registers{};
 };
 
 // Drums struck at one moment (the key bits of register 0xBD that rose):

@@ -20,3 +20,4 @@ int cmd_render(const Args& args);
 int cmd_play(const Args& args);
 int cmd_analyze(const Args& args);
 int cmd_sdk(const Args& args);
+int cmd_import_midi(const Args& args);

@@ -29,6 +29,7 @@ const Subcommand kSubcommands[] = {
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
     {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
+    {"import-midi", cmd_import_midi, "turn a Standard MIDI File into Sequence text"},
 };
 
 // Runs a subcommand and makes sure that what it printed reached stdout.
@@ -52,7 +53,7 @@ int help()
 {
     std::printf("usage: sdtool COMMAND [ARGS...]   (sdtool COMMAND --help for its options)\n\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::printf("  %-8s %s\n", s.name, s.summary);
+        std::printf("  %-11s %s\n", s.name, s.summary);
     return 0;
 }
 

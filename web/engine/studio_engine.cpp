@@ -26,7 +26,6 @@
 #include "driver/services/timer_service.h"
 #include "opl2/opl2_dac.h"
 #include "platform/host/pc_machine.h"
-#include "platform/host/register_write_watch.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/operand_rules.h"
 #include "tools/render/dro_format.h"
@@ -140,10 +139,11 @@ private:
     std::vector<int16_t> shaped_;
 };
 
-// Every register write: into the shadow, and to the page with the sample
-// it lands before.
-void watch_writes(const opl2::TimedRegisterWrite& w)
+// Every register write: into the capture and the shadow, and to the page
+// with the sample it lands before.
+void take_write(const render::RegisterWrite& w)
 {
+    last_capture.writes.push_back(w);
     shadow[w.reg] = w.value;
     studio_register(double((w.time + host::kTicksPerOplSample - 1) / host::kTicksPerOplSample), w.reg, w.value);
 }
@@ -186,23 +186,9 @@ EMSCRIPTEN_KEEPALIVE const char* studio_render(int song, double seconds, const c
                                                const char* music_file)
 {
     last_text.clear();
-    std::string script_text = "at 0 exec sounddrv\n";
-    if (*bank_image)
-        script_text += "at 0 load " + std::to_string(kBankBase) + " " + bank_image + "\n";
-    const std::string script_path = "/studio/RUN.TXT";
-    {
-        FILE* f = std::fopen(script_path.c_str(), "wb");
-        if (!f) {
-            last_text = "cannot write the run's script";
-            return last_text.c_str();
-        }
-        std::fwrite(script_text.data(), 1, script_text.size(), f);
-        std::fclose(f);
-    }
     render::MachineRenderOptions options;
     options.song = song;
     options.seconds = seconds;
-    options.script_path = script_path;
     options.music_file = music_file;
     host::GameScript script;
     std::string error;
@@ -210,22 +196,26 @@ EMSCRIPTEN_KEEPALIVE const char* studio_render(int song, double seconds, const c
         last_text = error;
         return last_text.c_str();
     }
-    // The bank goes in before the requests, which the script builder puts
-    // right after the start of sounddrv.
+    // The bank goes in right after the start of sounddrv, before a music
+    // file's conversion writes its songs into the bank's SongTable.
     if (*bank_image) {
-        auto load = std::find_if(script.commands.begin(), script.commands.end(),
-                                 [](const host::GameCommand& c) { return c.kind == host::GameCommand::Kind::poke; });
-        const host::GameCommand poke = *load;
-        script.commands.erase(load);
-        script.commands.insert(script.commands.begin() + 1, poke);
+        host::GameCommand load;
+        load.kind = host::GameCommand::Kind::poke;
+        load.at = 0;
+        load.position = kBankBase;
+        if (FILE* f = std::fopen(bank_image, "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;)
+                load.data.push_back(static_cast<uint8_t>(c));
+            std::fclose(f);
+        }
+        script.commands.insert(script.commands.begin() + 1, load);
     }
     std::fill(std::begin(shadow), std::end(shadow), 0);
+    last_capture = render::Capture{};
     SampleFeed feed;
     render::EmulatedCard card([&feed](const int16_t* samples, size_t n) { feed(samples, n); });
-    host::watch_register_writes(watch_writes);
-    render::render_machine(script, card);
-    host::watch_register_writes({});
-    last_capture = card.capture();
+    render::render_machine(script, card, take_write);
+    last_capture.end = script.end;
     return last_text.c_str();
 }
 
