@@ -51,6 +51,10 @@ LAYERS = [
      ["tools: roll", "tools: MIDI", "tools: game programmer's kit", "tools: render", "tools: game script",
       "tools: assembler", "tools: common", "OPL2 emulator", "host platform", "services", "samples", "music",
       "engine", "platform interface"]),
+    # The studio page's engine: the host libraries in the browser.
+    ("web", ["web/"],
+     ["tools: roll", "tools: MIDI", "tools: render", "tools: game script", "tools: assembler", "tools: common",
+      "OPL2 emulator", "host platform", "services", "samples", "music", "engine", "platform interface"]),
     # The kit a game programmer copies: its header and examples use nothing
     # else of the tree.
     ("game programmer's kit", ["sdk/"], []),
@@ -58,7 +62,7 @@ LAYERS = [
 # The chip's register map is the ground: every layer may use it.
 for _name, _prefixes, _uses in LAYERS[1:]:
     _uses.append("chip")
-CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk"]
+CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk", "web/engine"]
 SOURCE_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

@@ -77,6 +77,7 @@ inline Played play(const render::RenderSource& source)
 {
     Played p;
     render::RenderResult result;
+    render::Capture capture;
     std::string error;
     double sum = 0;
     uint64_t count = 0;
