@@ -81,7 +81,6 @@ inline Played play(const render::RenderSource& source)
     std::string error;
     double sum = 0;
     uint64_t count = 0;
-    render::Capture capture;
     EXPECT_TRUE(render::run_source(
         source,
         [&](const int16_t* s, size_t n) {
