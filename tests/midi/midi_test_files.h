@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/midi/midi_file.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/render/played_notes.h"
 #include "tools/render/render_job.h"
 

@@ -206,14 +206,6 @@ bool read_midi(const std::vector<uint8_t>& bytes, MidiFile& file, std::string& e
     file.format = smf->format;
     file.ppqn = smf->ppqn;
     file.tracks = smf->number_of_tracks;
-    if (smf->format == 2) {
-        error = "MIDI format 2 (independent patterns) is not supported; export as format 0 or 1";
-        return false;
-    }
-    if (smf->ppqn <= 0) {
-        error = "SMPTE time division is not supported; export with pulses per quarter note";
-        return false;
-    }
     // Loading from memory leaves the read position where the parser
     // stopped.
     smf_rewind(smf);
@@ -233,27 +225,20 @@ bool read_midi(const std::vector<uint8_t>& bytes, MidiFile& file, std::string& e
             error = "event times overflow (a delta time too large?) in track " + std::to_string(ev.track + 1);
             return false;
         }
-        if (ev.seconds > kLongestMidiSeconds) {
-            char text[160];
-            std::snprintf(text, sizeof text, "an event at %.0f s in track %d: the music may last at most %.0f s",
-                          ev.seconds, ev.track + 1, kLongestMidiSeconds);
-            error = text;
-            return false;
-        }
         if (ev.is_meta() && (ev.bytes.size() < 2 || !known_meta(ev.bytes[1]))) {
             error = "unknown meta event " + hex(ev.bytes.size() < 2 ? 0 : ev.bytes[1]) + " in track " +
                     std::to_string(ev.track + 1) + " at pulse " + std::to_string(ev.pulses) +
                     " (data bytes after a meta event without a status byte? running status ends at a meta event)";
             return false;
         }
-        file.end_seconds = std::max(file.end_seconds, ev.seconds);
         file.events.push_back(std::move(ev));
     }
     if (!log.first.empty()) {
         error = "not a usable MIDI file: " + log.first;
         return false;
     }
-    return true;
+    // The times through our own tempo map, which the page's import shares.
+    return time_midi_events(file, error);
 }
 
 bool encode_midi(const MidiOutput& output, std::vector<uint8_t>& bytes, std::string& error)

@@ -1,5 +1,6 @@
 // Standard MIDI Files through libsmf: reading a file into its events in
-// time order (the tempo map already applied), and writing events out.
+// time order (the tempo map applied by time_midi_events), and writing
+// events out.
 //
 // Reading refuses, with a message: a file whose chunks or events are not
 // well framed (checked here first, since libsmf ends the process on some
@@ -16,29 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/midi/midi_events.h"
+
 namespace midi {
-
-constexpr double kLongestMidiSeconds = 3600.0;
-
-struct MidiEvent {
-    double seconds = 0;
-    int64_t pulses = 0;
-    int track = 0;
-    std::vector<uint8_t> bytes;  // status byte first; meta events as FF type data
-    bool is_meta() const { return !bytes.empty() && bytes[0] == 0xFF; }
-    // Channel messages: 0x80..0xEF.
-    bool is_channel() const { return !bytes.empty() && bytes[0] >= 0x80 && bytes[0] < 0xF0; }
-    int channel() const { return bytes[0] & 0x0F; }
-    int kind() const { return bytes[0] & 0xF0; }
-};
-
-struct MidiFile {
-    int format = 0;
-    int ppqn = 0;
-    int tracks = 0;
-    std::vector<MidiEvent> events;  // by time, then by track
-    double end_seconds = 0;         // of the last event
-};
 
 bool read_midi(const std::vector<uint8_t>& bytes, MidiFile& file, std::string& error);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/common/file_io.h"
 #include "tools/common/output_file.h"
 

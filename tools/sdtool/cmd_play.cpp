@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/render/live_audio.h"
 #include "tools/render/render_job.h"
 

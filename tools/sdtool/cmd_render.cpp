@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "driver/music/builtin_bank.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/midi/midi_export.h"
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"

@@ -10,7 +10,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/number_text.h"
 #include "tools/common/output_file.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/render/capture_input.h"
 #include "tools/render/machine_play.h"
 #include "tools/roll/roll_drawing.h"

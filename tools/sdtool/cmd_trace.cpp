@@ -34,7 +34,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 #include "tools/common/number_text.h"
-#include "tools/midi/midi_song.h"
+#include "tools/midi/midi_song_file.h"
 #include "tools/script/installed_driver.h"
 
 namespace {
