@@ -33,6 +33,7 @@
 #include "tools/render/machine_render.h"
 #include "tools/render/played_notes.h"
 #include "tools/render/vgm_format.h"
+#include "web/engine/page_midi_song.h"
 
 extern "C" {
 // Imports from studio_imports.js.
@@ -180,10 +181,13 @@ EMSCRIPTEN_KEEPALIVE const char* studio_assemble(const char* path, const char* i
 // Renders `seconds` of a run: sounddrv started, the bank image at
 // `bank_image` put over the built-in one (empty: none), the music file
 // `music_file` loaded (empty: none), song `song` queued. The same run as
-// `sdtool render --song N --seconds S` when neither is given. Returns an
-// empty string, or the message of what was wrong.
+// `sdtool render --song N --seconds S` when none is given. With the MIDI
+// events at `midi_events` (page_midi_song.h; empty: none) the imported
+// song is loaded and requested instead of `song`, as `sdtool render
+// --midi-file` does. Returns an empty string, or the message of what was
+// wrong.
 EMSCRIPTEN_KEEPALIVE const char* studio_render(int song, double seconds, const char* bank_image,
-                                               const char* music_file)
+                                               const char* music_file, const char* midi_events)
 {
     last_text.clear();
     render::MachineRenderOptions options;
@@ -192,6 +196,15 @@ EMSCRIPTEN_KEEPALIVE const char* studio_render(int song, double seconds, const c
     options.music_file = music_file;
     host::GameScript script;
     std::string error;
+    if (*midi_events) {
+        MidiSong midi_song;
+        if (!make_page_midi_song(midi_events, midi_song, error)) {
+            last_text = error;
+            return last_text.c_str();
+        }
+        options.loads = midi_song.loads;
+        options.song = midi::kDefaultFirstSong;
+    }
     if (!render::build_render_script(options, script, error)) {
         last_text = error;
         return last_text.c_str();

@@ -38,7 +38,7 @@ onmessage = async (event) => {
     },
   });
   engine.FS.mkdir('/studio');
-  let bank = '', music = '';
+  let bank = '', music = '', midi = '';
   if (job.bank) {
     bank = '/studio/BANK.IMG';
     engine.FS.writeFile(bank, job.bank);
@@ -47,9 +47,13 @@ onmessage = async (event) => {
     music = '/studio/' + job.musicName;
     engine.FS.writeFile(music, job.music);
   }
+  if (job.midi) {
+    midi = '/studio/MIDI.JSN';
+    engine.FS.writeFile(midi, job.midi);
+  }
   const began = performance.now();
-  const error = engine.ccall('studio_render', 'string', ['number', 'number', 'string', 'string'],
-                             [job.song, job.seconds, bank, music]);
+  const error = engine.ccall('studio_render', 'string', ['number', 'number', 'string', 'string', 'string'],
+                             [job.song, job.seconds, bank, music, midi]);
   const elapsed = performance.now() - began;
   flush();
   const capture = (kind) => {

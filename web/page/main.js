@@ -8,6 +8,7 @@ import { EditorState, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, WidgetType } from '@codemirror/view';
 import { isBlackKey, kChannelColours, kChipRate, kDrumBits, kDrumColours, kDrumNames, kEffectColours, kRollColours,
          levelOpacity, pitchLineColour, pitchName, RollReader } from './roll_rules.js';
+import { midiEventsOf } from './midi_events.js';
 
 const kAhead = 2 * kChipRate;        // samples fed to the player ahead of what it has played
 const kChunk = 4096;
@@ -46,6 +47,8 @@ let played = 0;              // samples the player has played of the run
 let underruns = 0;
 let lengthSeconds = 60;
 let music = null;            // {name, bytes}: the dropped music file
+let midi = null;             // {name, events}: the dropped MIDI file, its events for the engine
+const kMidiSong = 37;        // where the import puts its conductor (as sdtool's --midi-file)
 let currentSong = 1;
 let notice = '';             // a message that stands until the next play
 
@@ -86,7 +89,8 @@ function render(song, seconds, onDone) {
   };
   r.bankVersion = bankVersion;
   worker.postMessage({ song, seconds, bank: edited ? bankImage : null,
-                       music: music ? music.bytes : null, musicName: music ? music.name : '' });
+                       music: music ? music.bytes : null, musicName: music ? music.name : '',
+                       midi: midi && song === kMidiSong ? midi.events : null });
   return r;
 }
 
@@ -246,6 +250,8 @@ function pieces() {
       fileSongs.push({ number: 8 + 4 * i, channel: 9, file: true });
     list.push({ title: 'Music file ' + music.name, songs: fileSongs });
   }
+  if (midi)
+    list.push({ title: 'MIDI file ' + midi.name, songs: [{ number: kMidiSong, channel: 9, midi: true }] });
   return list;
 }
 
@@ -264,12 +270,13 @@ function showSongs() {
       const source = sources[s.number];
       b.className = 'song' + (s.number === currentSong ? ' current' : '') + (s.channel === 9 ? ' whole' : '');
       b.dataset.song = s.number;
-      const label = s.file ? `song ${(s.number - 8) / 4} of the file`
+      const label = s.midi ? 'the imported file' : s.file ? `song ${(s.number - 8) / 4} of the file`
         : s.number === 0 ? 'stop all' : s.channel === 9 ? 'the whole piece' : source && source.comment || '';
       b.innerHTML = `<span class="number">${s.number}</span><span class="channel">${s.channel === 9 ? '' : 'ch' + s.channel}</span>` +
         `<span class="label"></span>`;
       b.querySelector('.label').textContent = label;
-      b.title = s.file ? `song ${s.number}: song ${(s.number - 8) / 4} of the music file`
+      b.title = s.midi ? `song ${s.number}: the MIDI file, imported behind the bank`
+        : s.file ? `song ${s.number}: song ${(s.number - 8) / 4} of the music file`
                        : `song ${s.number} on channel ${s.channel}` + (source && source.comment ? ': ' + source.comment : '');
       b.onclick = () => {
         if (source)
@@ -692,7 +699,15 @@ function dosName(name) {
 async function dropped(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (bytes.length >= 4 && String.fromCharCode(...bytes.subarray(0, 4)) === 'MThd') {
-    notice = `${file.name} is a MIDI file: this page does not import MIDI files yet`;
+    try {
+      midi = { name: file.name, events: midiEventsOf(bytes) };
+    } catch (e) {
+      notice = `${file.name}: ${e.message}`;
+      showStatus();
+      return;
+    }
+    showSongs();
+    await play(kMidiSong);
     return;
   }
   music = { name: dosName(file.name), bytes };

@@ -10,7 +10,10 @@
 //      its line at its column; mending it plays the new note;
 //   4. a VIBRATO typed into a voice shows in the channel view and draws a
 //      pitch line;
-//   5. a music file made by `sdtool mkmusic` and dropped on the page plays.
+//   5. a music file made by `sdtool mkmusic` and dropped on the page plays;
+//   6. a MIDI file made by `sdtool render --midi` and dropped on the page is
+//      imported and plays: its notes in the roll, and its render sample for
+//      sample `sdtool render --midi-file --raw`'s.
 // usage: node studio_test.mjs --page DIR --sdtool PATH --browser PATH --work DIR [--screenshot PNG]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -20,6 +23,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { default: puppeteer } = await import(path.join(here, '../node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'));
+const { parseMidi } = (await import(path.join(here, '../node_modules/midi-file/index.js'))).default;
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2)
@@ -70,6 +74,12 @@ try {
   await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });
   const waitRendered = (song) => page.waitForFunction((song) => studio.run && studio.run.song === song && studio.run.done,
                                                       { timeout: 60000 }, song);
+  // A file dropped on the page, as a person drops it.
+  const dropFile = (name, file) => page.evaluate((name, bytes) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, name, [...fs.readFileSync(file)]);
   const waitSettled = () => page.waitForFunction(() => studio.settled, { timeout: 30000 });
 
   // ---- 1. the engine, sample for sample ----
@@ -86,26 +96,35 @@ try {
     return new Int16Array(0);
   };
   const expected = wavSamples(fs.readFileSync(work('raw.wav')));
-  const rendered = await page.evaluate(async () => {
-    const r = await studio.renderOnly(1, 10);
-    const base64 = (bytes) => {
+  // Bytes out of the page as base64 text.
+  await page.evaluate(() => {
+    window.base64 = (bytes) => {
       let text = '';
       for (let i = 0; i < bytes.length; i += 0x8000)
         text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return btoa(text);
     };
+  });
+  const samplesOfBase64 = (text) => {
+    const b = Buffer.from(text, 'base64');
+    return new Int16Array(b.buffer.slice(b.byteOffset, b.byteOffset + b.length));
+  };
+  const firstDifference = (got, expected) => {
+    for (let i = 0; i < Math.max(got.length, expected.length); ++i) {
+      if (got[i] !== expected[i])
+        return i;
+    }
+    return -1;
+  };
+  const rendered = await page.evaluate(async () => {
+    const r = await studio.renderOnly(1, 10);
     const raw = studio.samplesOf(r, 'raw', 0, r.rendered);
     const wav = new Uint8Array(await studio.wavOf(studio.samplesOf(r, 'shaped', 0, r.rendered)).arrayBuffer());
     return { error: r.error, elapsed: r.elapsed, raw: base64(new Uint8Array(raw.buffer)), wav: base64(wav),
              vgm: base64(r.vgm), dro: base64(r.dro) };
   });
-  const b = Buffer.from(rendered.raw, 'base64');
-  const got = new Int16Array(b.buffer.slice(b.byteOffset, b.byteOffset + b.length));
-  let first = -1;
-  for (let i = 0; i < Math.max(got.length, expected.length) && first < 0; ++i) {
-    if (got[i] !== expected[i])
-      first = i;
-  }
+  const got = samplesOfBase64(rendered.raw);
+  const first = firstDifference(got, expected);
   check(rendered.error === '' && got.length === 497160 && expected.length === 497160 && first < 0,
         `piece 1, 10 s: ${got.length} samples from the page, ${expected.length} from sdtool render --raw` +
         (first >= 0 ? `, first difference at sample ${first} (${got[first]} against ${expected[first]})` : ', identical'));
@@ -269,15 +288,37 @@ try {
   fs.writeFileSync(desc, 'song 0 tempo 48\nvoice 1\n  instrument 0\n  note A4 8\n  note E5 8\n  note C#5 8\n');
   const mus = path.join(args.work, 'DROP.MUS');
   sdtool('mkmusic', desc, '-o', mus);
-  await page.evaluate((bytes) => {
-    const dt = new DataTransfer();
-    dt.items.add(new File([new Uint8Array(bytes)], 'drop.mus'));
-    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
-  }, [...fs.readFileSync(mus)]);
+  await dropFile('drop.mus', mus);
   await waitRendered(8);
   const dropped = await page.evaluate(() => [...new Set(studio.run.roll.notes.map((n) => n.midi))].sort((a, b) => a - b));
   check([69, 73, 76].every((p) => dropped.includes(p)),
         `dropped music file: song 8 plays MIDI pitches ${dropped.join(' ')} (A4 E5 C#5 written)`);
+
+  // ---- 6. a dropped MIDI file ----
+  const mid = work('drop.mid');
+  sdtool('render', '--song', '9', '--seconds', '5', '--midi', mid, '-o', work('song9.wav'));
+  sdtool('render', '--midi-file', mid, '--seconds', '5', '--raw', '-o', work('midi.wav'));
+  // The file's melodic keys (channel 10 holds the drums).
+  const midiPitches = [...new Set(parseMidi(fs.readFileSync(mid)).tracks.flat()
+    .filter((e) => e.type === 'noteOn' && e.channel !== 9).map((e) => e.noteNumber))].sort((a, b) => a - b);
+  await dropFile('drop.mid', mid);
+  await waitRendered(37);
+  const imported = await page.evaluate(() => ({
+    error: studio.run.error,
+    pitches: [...new Set(studio.run.roll.notes.filter((n) => n.start < 5 * 49716).map((n) => n.midi))].sort((a, b) => a - b),
+  }));
+  check(imported.error === '' && midiPitches.length > 0 && midiPitches.every((p) => imported.pitches.includes(p)),
+        `dropped MIDI file: song 37 plays MIDI pitches ${imported.pitches.join(' ')} in 5 s` +
+        ` (the file's: ${midiPitches.join(' ')})${imported.error ? '; ' + imported.error : ''}`);
+  const midiExpected = wavSamples(fs.readFileSync(work('midi.wav')));
+  const midiRaw = samplesOfBase64(await page.evaluate(async () => {
+    const r = await studio.renderOnly(37, 5);
+    return base64(new Uint8Array(studio.samplesOf(r, 'raw', 0, r.rendered).buffer));
+  }));
+  const midiFirst = firstDifference(midiRaw, midiExpected);
+  check(midiRaw.length === 248580 && midiFirst < 0,
+        `dropped MIDI file, 5 s: ${midiRaw.length} samples from the page, ${midiExpected.length} from sdtool render --midi-file --raw` +
+        (midiFirst >= 0 ? `, first difference at sample ${midiFirst}` : ', identical'));
 } finally {
   await browser.close();
   server.close();
