@@ -320,6 +320,16 @@ Rgb effect_colour(Effect effect)
     return kPulse;
 }
 double note_opacity(double level) { return 0.15 + 0.85 * std::clamp(level, 0.0, 1.0); }
+Rgb chrome_colour(Chrome chrome)
+{
+    switch (chrome) {
+    case Chrome::shade: return kShade;
+    case Chrome::grid: return kGrid;
+    case Chrome::grid_strong: return kGridStrong;
+    case Chrome::text: break;
+    }
+    return kText;
+}
 
 RollLayout layout_roll(const RollModel& m)
 {

@@ -25,6 +25,10 @@ Rgb pitch_line_colour(int channel);
 enum class Effect { vibrato, slide, table, pulse };
 Rgb effect_colour(Effect effect);
 constexpr Rgb kBackground{1, 1, 1};
+// The roll's own marks: shaded rows and lanes, the grid, its strong lines
+// (octaves, whole seconds), the text.
+enum class Chrome { shade, grid, grid_strong, text };
+Rgb chrome_colour(Chrome chrome);
 // A note's opacity at a level (0..1): full at full level.
 double note_opacity(double level);
 

@@ -5,28 +5,23 @@
 // section below the notes, bass drum lowest.
 export const kChipRate = 49716;
 
-const rgb = (r, g, b) => `rgb(${Math.round(r * 255)}, ${Math.round(g * 255)}, ${Math.round(b * 255)})`;
+// The colours, the drum lanes and the opacity rule are the host's own,
+// written by the build from tools/roll (roll_rules.h).
+import rules from 'roll-rules.json';
+
+const rgb = ([r, g, b]) => `rgb(${Math.round(r * 255)}, ${Math.round(g * 255)}, ${Math.round(b * 255)})`;
 
 // Channels 0..8 (the voices) and 9 (the control channel).
-export const kChannelColours = [
-  rgb(0.84, 0.15, 0.16), rgb(0.12, 0.47, 0.71), rgb(0.17, 0.63, 0.17), rgb(1.00, 0.50, 0.05), rgb(0.58, 0.40, 0.74),
-  rgb(0.55, 0.34, 0.29), rgb(0.89, 0.47, 0.76), rgb(0.09, 0.75, 0.81), rgb(0.74, 0.74, 0.13), rgb(0.30, 0.30, 0.30)];
-// Lane i shows register 0xBD's bit kDrumBits[i].
-export const kDrumBits = [0x10, 0x08, 0x04, 0x02, 0x01];
-export const kDrumNames = ['bass drum', 'snare', 'tom', 'cymbal', 'hi-hat'];
-export const kDrumColours = [rgb(0.20, 0.20, 0.20), rgb(0.45, 0.25, 0.10), rgb(0.35, 0.35, 0.55),
-                             rgb(0.70, 0.55, 0.00), rgb(0.40, 0.55, 0.40)];
-export const kEffectColours = { vibrato: rgb(0.45, 0.10, 0.60), slide: rgb(0.95, 0.45, 0.00),
-                                table: rgb(0.00, 0.55, 0.55), pulse: rgb(0.10, 0.10, 0.10) };
-export const kRollColours = { background: rgb(1, 1, 1), shade: rgb(0.96, 0.96, 0.96), grid: rgb(0.88, 0.88, 0.88),
-                              gridStrong: rgb(0.70, 0.70, 0.70), text: rgb(0.15, 0.15, 0.15),
-                              loop: rgb(0.85, 0.00, 0.00) };
-
+export const kChannelColours = rules.channels.map(rgb);
 // The pitch line of a slide or vibrato: the channel's colour, darker.
-export function pitchLineColour(channel) {
-  const [r, g, b] = kChannelColours[channel].match(/\d+/g).map(Number);
-  return `rgb(${Math.round(r * 0.55)}, ${Math.round(g * 0.55)}, ${Math.round(b * 0.55)})`;
-}
+const kPitchLineColours = rules.pitchLines.map(rgb);
+export function pitchLineColour(channel) { return kPitchLineColours[channel]; }
+// Lane i (the lowest first) shows register 0xBD's bit kDrumBits[i].
+export const kDrumBits = rules.drums.map((d) => d.bit);
+export const kDrumNames = rules.drums.map((d) => d.name);
+export const kDrumColours = rules.drums.map((d) => rgb(d.colour));
+export const kEffectColours = Object.fromEntries(Object.entries(rules.effects).map(([k, c]) => [k, rgb(c)]));
+export const kRollColours = Object.fromEntries(Object.entries(rules.chrome).map(([k, c]) => [k, rgb(c)]));
 
 // The shortest pitch a pitch line shows: 2 ms.
 export const kShortestPitch = Math.round(0.002 * kChipRate);
@@ -42,7 +37,10 @@ export function nearestPitch(hz) { return Math.round(exactPitch(hz)); }
 export function pitchName(midi) { return kNames[midi % 12] + (Math.floor(midi / 12) - 1); }
 
 // The opacity of a note whose carrier attenuation leaves `level` of 63.
-export function levelOpacity(level) { return 0.15 + 0.85 * Math.max(0, Math.min(63, level)) / 63; }
+export function levelOpacity(level) {
+  const { silent, full } = rules.opacity;
+  return silent + (full - silent) * Math.max(0, Math.min(63, level)) / 63;
+}
 
 // Notes, pitch lines and drum hits from a stream of register writes:
 // [sample, register, value] triples in order. A note lasts from its key on
