@@ -59,9 +59,21 @@ function bytesOf(e) {
   }
 }
 
+// midi-file reads a chunk cut short as far as it goes: a file whose chunks
+// run past its end is refused before.
+function checkChunks(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  for (let at = 0; at < bytes.length;) {
+    if (at + 8 > bytes.length || at + 8 + view.getUint32(at + 4) > bytes.length)
+      throw new Error('not a usable MIDI file: a chunk runs past the end of the file (is it cut short?)');
+    at += 8 + view.getUint32(at + 4);
+  }
+}
+
 // The file's events as JSON text for the engine; throws with a message for
 // a file midi-file cannot read.
 export function midiEventsOf(bytes) {
+  checkChunks(bytes);
   let parsed;
   try {
     parsed = parseMidi(bytes);
@@ -74,6 +86,8 @@ export function midiEventsOf(bytes) {
     for (const e of track) {
       pulses += e.deltaTime;
       const b = bytesOf(e);
+      if (!b.every((v) => Number.isInteger(v) && v >= 0 && v <= 255))
+        throw new Error(`not a usable MIDI file: track ${number + 1} ends inside an event`);
       if (b.length)
         events.push([number, pulses, b]);
     }

@@ -13,7 +13,8 @@
 //   5. a music file made by `sdtool mkmusic` and dropped on the page plays;
 //   6. a MIDI file made by `sdtool render --midi` and dropped on the page is
 //      imported and plays: its notes in the roll, and its render sample for
-//      sample `sdtool render --midi-file --raw`'s.
+//      sample `sdtool render --midi-file --raw`'s; broken ones are refused
+//      with a message.
 // usage: node studio_test.mjs --page DIR --sdtool PATH --browser PATH --work DIR [--screenshot PNG]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -319,6 +320,24 @@ try {
   check(midiRaw.length === 248580 && midiFirst < 0,
         `dropped MIDI file, 5 s: ${midiRaw.length} samples from the page, ${midiExpected.length} from sdtool render --midi-file --raw` +
         (midiFirst >= 0 ? `, first difference at sample ${midiFirst}` : ', identical'));
+
+  // Bad MIDI files: refused with a message in the status line, by the
+  // page's reader (framing) or by the engine's import (format 2).
+  const header = (format) => [...Buffer.from('MThd'), 0, 0, 0, 6, 0, format, 0, 1, 0, 96];
+  const chunk = (data) => [...Buffer.from('MTrk'), 0, 0, 0, data.length, ...data];
+  const badMidi = [
+    ['cut short', [...header(1), ...chunk([0, 0x90, 60, 100, 0, 0xff, 0x2f, 0]).slice(0, 12)], 'runs past the end'],
+    ['event cut', [...header(1), ...chunk([0, 0x90, 60])], 'ends inside an event'],
+    ['format 2', [...header(2), ...chunk([0, 0x90, 60, 100, 0, 0xff, 0x2f, 0])], 'format 2'],
+  ];
+  for (const [what, bytes, message] of badMidi) {
+    const file = work('bad.mid');
+    fs.writeFileSync(file, Buffer.from(bytes));
+    await dropFile('bad.mid', file);
+    const shown = await page.waitForFunction((m) => document.getElementById('status').textContent.includes(m),
+                                             { timeout: 20000 }, message).then(() => true, () => false);
+    check(shown, `bad MIDI file (${what}): "${await page.$eval('#status', (e) => e.textContent)}"`);
+  }
 } finally {
   await browser.close();
   server.close();
