@@ -13,7 +13,25 @@ struct Tempo {
     double microseconds_per_quarter = 500000;
 };
 
+bool known_meta(uint8_t type)
+{
+    return type <= 0x09 || type == 0x20 || type == 0x21 || type == 0x2F || type == 0x51 || type == 0x54 ||
+           type == 0x58 || type == 0x59 || type == 0x7F;
+}
+
 }  // namespace
+
+bool check_meta_type(const MidiEvent& event, std::string& error)
+{
+    if (!event.is_meta() || (event.bytes.size() >= 2 && known_meta(event.bytes[1])))
+        return true;
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%02X", event.bytes.size() < 2 ? 0u : unsigned(event.bytes[1]));
+    error = std::string("unknown meta event ") + type + " in track " + std::to_string(event.track + 1) + " at pulse " +
+            std::to_string(event.pulses) +
+            " (data bytes after a meta event without a status byte? running status ends at a meta event)";
+    return false;
+}
 
 bool time_midi_events(MidiFile& file, std::string& error)
 {

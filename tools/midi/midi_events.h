@@ -31,6 +31,10 @@ struct MidiFile {
     double end_seconds = 0;         // of the last event
 };
 
+// False with `error` for a meta event of a type the standard does not
+// define (often data bytes after a meta event, which ends running status).
+bool check_meta_type(const MidiEvent& event, std::string& error);
+
 // Sets every event's seconds and the file's end_seconds from the pulses
 // through the file's tempo events (FF 51; 120 beats a minute before the
 // first), the events already in time order, then track order. The same

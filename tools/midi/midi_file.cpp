@@ -38,12 +38,6 @@ struct LogCapture {
     }
 };
 
-bool known_meta(uint8_t type)
-{
-    return type <= 0x09 || type == 0x20 || type == 0x21 || type == 0x2F || type == 0x51 || type == 0x54 ||
-           type == 0x58 || type == 0x59 || type == 0x7F;
-}
-
 std::string hex(unsigned v)
 {
     char text[8];
@@ -225,12 +219,8 @@ bool read_midi(const std::vector<uint8_t>& bytes, MidiFile& file, std::string& e
             error = "event times overflow (a delta time too large?) in track " + std::to_string(ev.track + 1);
             return false;
         }
-        if (ev.is_meta() && (ev.bytes.size() < 2 || !known_meta(ev.bytes[1]))) {
-            error = "unknown meta event " + hex(ev.bytes.size() < 2 ? 0 : ev.bytes[1]) + " in track " +
-                    std::to_string(ev.track + 1) + " at pulse " + std::to_string(ev.pulses) +
-                    " (data bytes after a meta event without a status byte? running status ends at a meta event)";
+        if (!check_meta_type(ev, error))
             return false;
-        }
         file.events.push_back(std::move(ev));
     }
     if (!log.first.empty()) {

@@ -19,6 +19,8 @@ bool make_page_midi_song(const std::string& events_path, MidiSong& song, std::st
             event.track = e.at(0).get<int>();
             event.pulses = e.at(1).get<int64_t>();
             event.bytes = e.at(2).get<std::vector<uint8_t>>();
+            if (!midi::check_meta_type(event, error))
+                return false;
         }
     } catch (const nlohmann::json::exception&) {
         error = "the page's MIDI events are not in the engine's form";

@@ -322,13 +322,15 @@ try {
         (midiFirst >= 0 ? `, first difference at sample ${midiFirst}` : ', identical'));
 
   // Bad MIDI files: refused with a message in the status line, by the
-  // page's reader (framing) or by the engine's import (format 2).
+  // page's reader (framing) or by the engine's import (format 2, a meta
+  // type the standard does not define), with the host's messages.
   const header = (format) => [...Buffer.from('MThd'), 0, 0, 0, 6, 0, format, 0, 1, 0, 96];
   const chunk = (data) => [...Buffer.from('MTrk'), 0, 0, 0, data.length, ...data];
   const badMidi = [
     ['cut short', [...header(1), ...chunk([0, 0x90, 60, 100, 0, 0xff, 0x2f, 0]).slice(0, 12)], 'runs past the end'],
     ['event cut', [...header(1), ...chunk([0, 0x90, 60])], 'ends inside an event'],
     ['format 2', [...header(2), ...chunk([0, 0x90, 60, 100, 0, 0xff, 0x2f, 0])], 'format 2'],
+    ['unknown meta', [...header(1), ...chunk([0, 0xff, 0x60, 0, 0, 0xff, 0x2f, 0])], 'unknown meta event 0x60'],
   ];
   for (const [what, bytes, message] of badMidi) {
     const file = work('bad.mid');
