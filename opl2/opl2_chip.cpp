@@ -401,6 +401,55 @@ inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shi
     }
 }
 
+// run_pair_samples for two operators whose envelopes both hold still:
+// each reads its waveform into the slice of the output table that its
+// fixed attenuation selects, and the phases run in the top bits of a
+// 32-bit word (19 bits << 13), so that they wrap by themselves. Only what
+// the loop changes is kept in registers and written back at its end.
+template <bool ModulatorLate, bool WithFeedback, bool Additive>
+inline void run_still_pair(Operator& m, Operator& c, int from, int to, int32_t* mix, int32_t* modulator_mix, Feedback fb)
+{
+    constexpr int kPhaseLift = 13;  // 19-bit accumulator to the word's top
+    constexpr int kIndexShift = 32 - 10;
+    const int16_t* const m_table = kOutput.data() + (static_cast<uint32_t>(m.still_attenuation()) << 3);
+    const int16_t* const c_table = kOutput.data() + (static_cast<uint32_t>(c.still_attenuation()) << 3);
+    const uint16_t* const m_wave = m.wave;
+    const uint16_t* const c_wave = c.wave;
+    const uint32_t m_step = m.phase_step << kPhaseLift, c_step = c.phase_step << kPhaseLift;
+    uint32_t m_phase = m.phase << kPhaseLift, c_phase = c.phase << kPhaseLift;
+    int32_t m_out = m.out, m_previous = m.previous_out, c_out = c.out, c_previous = c.previous_out;
+    const int shift = fb.shift;
+    for (int i = from; i < to; ++i) {
+        const int32_t f = WithFeedback ? (m_out + m_previous) >> shift : 0;
+        if (ModulatorLate) {
+            const int32_t heard_modulator = m_out;
+            c_previous = c_out;
+            c_out = c_table[c_wave[((c_phase >> kIndexShift) + static_cast<uint32_t>(Additive ? 0 : m_out)) & 0x3FF]];
+            m_previous = m_out;
+            m_out = m_table[m_wave[((m_phase >> kIndexShift) + static_cast<uint32_t>(f)) & 0x3FF]];
+            mix[i] += c_out;
+            if (Additive)
+                modulator_mix[i] += heard_modulator;
+        } else {
+            m_previous = m_out;
+            m_out = m_table[m_wave[((m_phase >> kIndexShift) + static_cast<uint32_t>(f)) & 0x3FF]];
+            c_previous = c_out;
+            c_out = c_table[c_wave[((c_phase >> kIndexShift) + static_cast<uint32_t>(Additive ? 0 : m_out)) & 0x3FF]];
+            mix[i] += c_out;
+            if (Additive)
+                modulator_mix[i] += m_out;
+        }
+        m_phase += m_step;
+        c_phase += c_step;
+    }
+    m.phase = m_phase >> kPhaseLift;
+    c.phase = c_phase >> kPhaseLift;
+    m.out = m_out;
+    m.previous_out = m_previous;
+    c.out = c_out;
+    c.previous_out = c_previous;
+}
+
 template <bool ModulatorLate>
 inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, uint64_t stepping, int from, int to,
                       int32_t* mix, int32_t* modulator_mix, bool additive, Feedback fb)
@@ -413,6 +462,14 @@ inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts,
     if (still & 1)
         c.heard = -1;
     const bool with_fb = fb.mask != 0;
+    if (still == 3) {
+        switch (with_fb * 2 + additive) {
+        case 0: return run_still_pair<ModulatorLate, false, false>(m, c, from, to, mix, modulator_mix, fb);
+        case 1: return run_still_pair<ModulatorLate, false, true>(m, c, from, to, mix, modulator_mix, fb);
+        case 2: return run_still_pair<ModulatorLate, true, false>(m, c, from, to, mix, modulator_mix, fb);
+        default: return run_still_pair<ModulatorLate, true, true>(m, c, from, to, mix, modulator_mix, fb);
+        }
+    }
     switch (still * 2 + with_fb) {
     case 0: return run_pair_samples<ModulatorLate, false, false, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
     case 1: return run_pair_samples<ModulatorLate, false, false, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
