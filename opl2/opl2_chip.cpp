@@ -271,12 +271,7 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.next_lfo = lfo_;
     clock.vibrato_moves = clock.next_lfo.advance(uint32_t(k));
     clock.next_tremolo = clock.next_lfo.tremolo();
-    clock.stepping = 0;
-    for (int i = 0; i < k; ++i) {
-        clock.shifts[i] = envelope_clock_.shifts();
-        clock.stepping |= envelope_clock_.stepping_rates();
-        envelope_clock_.advance();
-    }
+    clock.stepping = envelope_clock_.run(clock.shifts, k);
     clock.shifts[k] = envelope_clock_.shifts();
     clock.stepping |= envelope_clock_.stepping_rates();
     previous_shifts_ = clock.shifts[k - 1];

@@ -91,6 +91,17 @@ void EnvelopeClock::advance()
     select();
 }
 
+uint64_t EnvelopeClock::run(const uint8_t** shifts, int n)
+{
+    uint64_t stepping = 0;
+    for (int i = 0; i < n; ++i) {
+        shifts[i] = shifts_;
+        stepping |= stepping_;
+        advance();
+    }
+    return stepping;
+}
+
 void EnvelopeClock::select()
 {
     const ClockState& state = kShiftTable[octave_][low_bits_][odd_sample_];
