@@ -60,6 +60,7 @@ void Chip::reset()
     // earlier than from a counter at 0).
     for (int i = 0; i < 4; ++i) {
         previous_shifts_ = envelope_clock_.shifts();
+        previous_stepping_ = envelope_clock_.stepping_rates();
         envelope_clock_.advance();
     }
     lfo_.reset();
@@ -271,10 +272,12 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.next_lfo = lfo_;
     clock.vibrato_moves = clock.next_lfo.advance(uint32_t(k));
     clock.next_tremolo = clock.next_lfo.tremolo();
+    clock.previous_stepping = previous_stepping_;
     clock.stepping = envelope_clock_.run(clock.shifts, k);
     clock.shifts[k] = envelope_clock_.shifts();
     clock.stepping |= envelope_clock_.stepping_rates();
     previous_shifts_ = clock.shifts[k - 1];
+    previous_stepping_ = clock.stepping;
     follow_drum_phases(clock, k);
     if (!regs_.rhythm()) {
         noise_.owe(18 * uint64_t(k));
@@ -554,7 +557,7 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
 // the phase that `make_phase` builds. A silent drum only moves its phase.
 // In its key-on sample the phase bits are `phase_at_key_on` if given.
 template <bool AfterWrite, class UsePhase, class MakePhase>
-inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhase use_phase,
+inline void clock_drum(Operator& op, bool silent, bool still, const uint8_t* shifts, UsePhase use_phase,
                        MakePhase make_phase, int phase_at_key_on = -1)
 {
     if (!AfterWrite && silent) {
@@ -566,11 +569,21 @@ inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhas
         op.out = (op.wave[make_phase() & 0x3FF] & kNegative) ? -1 : 0;
         return;
     }
-    bool restart;
-    const uint16_t atten = op.clock_envelope<AfterWrite>(shifts, restart);
+    bool restart = false;
+    const uint16_t atten = !AfterWrite && still ? op.still_attenuation() : op.clock_envelope<AfterWrite>(shifts, restart);
     const uint32_t p = op.clock_phase<AfterWrite>(restart);
     use_phase(restart && phase_at_key_on >= 0 ? uint32_t(phase_at_key_on) : p);
     op.render(make_phase(), atten);
+}
+
+// clock_slot, or for an envelope that holds still through the run
+// (Operator::envelope_still) its phase and output alone.
+template <bool AfterWrite>
+inline int16_t clock_slot_unless_still(Operator& op, bool still, const uint8_t* shifts, int32_t modulation)
+{
+    if (!AfterWrite && still)
+        return run_slot<true>(op, shifts, modulation, op.still_attenuation());
+    return clock_slot<AfterWrite>(op, shifts, modulation);
 }
 
 template <bool AfterWrite>
@@ -588,6 +601,14 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     const bool bd_additive = regs_.additive(6);
     const bool bd_silent = bd_mod.silent() && bd_car.silent();
     const bool hh_silent = hh.silent(), tom_silent = tom.silent(), sd_silent = sd.silent(), tc_silent = tc.silent();
+    // The drums run on the envelope clock of the sample before: still
+    // through this block and the last sample of the one before.
+    bool still[6];
+    for (int s = 0; s < 6; ++s) {
+        still[s] = !AfterWrite && ops[s].envelope_still(clock.stepping | clock.previous_stepping);
+        if (still[s])
+            ops[s].heard = -1;
+    }
     uint32_t hh2 = hh_bit2_, hh3 = hh_bit3_, hh7 = hh_bit7_, hh8 = hh_bit8_, tc3 = tc_bit3_, tc5 = tc_bit5_;
 
     for (int i = from; i < to; ++i) {
@@ -598,8 +619,8 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             const int16_t m = clock_silent_slot(bd_mod, feedback(bd_mod, bd_fb));
             clock_silent_slot(bd_car, bd_additive ? 0 : m);
         } else {
-            const int16_t m = clock_slot<AfterWrite>(bd_mod, shifts, feedback(bd_mod, bd_fb));
-            clock_slot<AfterWrite>(bd_car, shifts, bd_additive ? 0 : m);
+            const int16_t m = clock_slot_unless_still<AfterWrite>(bd_mod, still[0], shifts, feedback(bd_mod, bd_fb));
+            clock_slot_unless_still<AfterWrite>(bd_car, still[3], shifts, bd_additive ? 0 : m);
         }
         // Hi-hat: its own phase bits 2, 3, 7 and 8 with the cymbal's 3 and 5
         // make one bit; the noise picks one of two fillers below it.
@@ -609,7 +630,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         const uint32_t early_hh2 = (hh_seen >> 2) & 1, early_hh3 = (hh_seen >> 3) & 1, early_hh7 = (hh_seen >> 7) & 1,
                        early_hh8 = (hh_seen >> 8) & 1;
         clock_drum<AfterWrite>(
-            hh, hh_silent, shifts,
+            hh, hh_silent, still[1], shifts,
             [&](uint32_t p) {
                 hh2 = (p >> 2) & 1;
                 hh3 = (p >> 3) & 1;
@@ -625,15 +646,15 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         if (!AfterWrite && tom_silent)
             clock_silent_slot(tom, 0);
         else
-            clock_slot<AfterWrite>(tom, shifts, 0);
+            clock_slot_unless_still<AfterWrite>(tom, still[2], shifts, 0);
         // Snare drum: the hi-hat's bit 8 of the sample before (rhy_sd), and
         // that bit XOR the noise below it.
         const uint32_t noise_sd = clock.noise_sd[i] & 1;
         clock_drum<AfterWrite>(
-            sd, sd_silent, shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
+            sd, sd_silent, still[4], shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
         // Top cymbal: the combined bit over the constant 0x100.
         clock_drum<AfterWrite>(
-            tc, tc_silent, shifts,
+            tc, tc_silent, still[5], shifts,
             [&](uint32_t p) {
                 tc3 = (p >> 3) & 1;
                 tc5 = (p >> 5) & 1;

@@ -81,6 +81,7 @@ private:
         uint16_t cymbal_now[kBlock];
         uint16_t cymbal_before[kBlock];
         const uint8_t* previous_shifts;  // of the sample before the block
+        uint64_t previous_stepping;      // of the block before (those shifts among them)
         // The LFO after the block: what voices 0..2's modulators see in
         // its last sample.
         Lfo next_lfo;
@@ -138,6 +139,7 @@ private:
     uint32_t deferred_feedback_ = 0;   // voices whose modulator sees a new one a sample later
     uint32_t deferred_slots_ = 0;      // slots that see their operator registers a sample later
     const uint8_t* previous_shifts_ = nullptr;
+    uint64_t previous_stepping_ = 0;  // the rates that stepped in the last block
     uint64_t samples_ = 0;
     uint64_t written_at_ = 0;  // samples_ at the last register write
 };
