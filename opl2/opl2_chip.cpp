@@ -313,14 +313,16 @@ void PhaseView::run(const Operator& op, bool restart, int k, uint16_t* now_seen,
         before = k >= 2 ? (second + uint32_t(k - 2) * step) & 0x7FFFF : now;
         now = (second + uint32_t(k - 1) * step) & 0x7FFFF;
     } else {
+        uint32_t seen_now = now, seen_before = before;
         for (int i = 0; i < k; ++i) {
-            now_seen[i] = static_cast<uint16_t>(now >> 9);
+            now_seen[i] = static_cast<uint16_t>(seen_now >> 9);
             if (before_seen)
-                before_seen[i] = static_cast<uint16_t>(before >> 9);
-            const uint32_t next = ((i == 0 && restart ? 0 : now) + (i == 0 ? last_step : step)) & 0x7FFFF;
-            before = now;
-            now = next;
+                before_seen[i] = static_cast<uint16_t>(seen_before >> 9);
+            seen_before = seen_now;
+            seen_now = i == 0 ? ((restart ? 0 : seen_now) + last_step) & 0x7FFFF : (seen_now + step) & 0x7FFFF;
         }
+        now = seen_now;
+        before = seen_before;
     }
     last_step = step;
 }
@@ -557,7 +559,7 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
 // the phase that `make_phase` builds. A silent drum only moves its phase.
 // In its key-on sample the phase bits are `phase_at_key_on` if given.
 template <bool AfterWrite, class UsePhase, class MakePhase>
-inline void clock_drum(Operator& op, bool silent, bool still, const uint8_t* shifts, UsePhase use_phase,
+inline void clock_drum(Operator& op, bool silent, bool still, uint16_t still_atten, const uint8_t* shifts, UsePhase use_phase,
                        MakePhase make_phase, int phase_at_key_on = -1)
 {
     if (!AfterWrite && silent) {
@@ -570,7 +572,7 @@ inline void clock_drum(Operator& op, bool silent, bool still, const uint8_t* shi
         return;
     }
     bool restart = false;
-    const uint16_t atten = !AfterWrite && still ? op.still_attenuation() : op.clock_envelope<AfterWrite>(shifts, restart);
+    const uint16_t atten = !AfterWrite && still ? still_atten : op.clock_envelope<AfterWrite>(shifts, restart);
     const uint32_t p = op.clock_phase<AfterWrite>(restart);
     use_phase(restart && phase_at_key_on >= 0 ? uint32_t(phase_at_key_on) : p);
     op.render(make_phase(), atten);
@@ -579,10 +581,11 @@ inline void clock_drum(Operator& op, bool silent, bool still, const uint8_t* shi
 // clock_slot, or for an envelope that holds still through the run
 // (Operator::envelope_still) its phase and output alone.
 template <bool AfterWrite>
-inline int16_t clock_slot_unless_still(Operator& op, bool still, const uint8_t* shifts, int32_t modulation)
+inline int16_t clock_slot_unless_still(Operator& op, bool still, uint16_t still_atten, const uint8_t* shifts,
+                                       int32_t modulation)
 {
     if (!AfterWrite && still)
-        return run_slot<true>(op, shifts, modulation, op.still_attenuation());
+        return run_slot<true>(op, shifts, modulation, still_atten);
     return clock_slot<AfterWrite>(op, shifts, modulation);
 }
 
@@ -604,8 +607,10 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     // The drums run on the envelope clock of the sample before: still
     // through this block and the last sample of the one before.
     bool still[6];
+    uint16_t still_atten[6];
     for (int s = 0; s < 6; ++s) {
         still[s] = !AfterWrite && ops[s].envelope_still(clock.stepping | clock.previous_stepping);
+        still_atten[s] = ops[s].still_attenuation();
         if (still[s])
             ops[s].heard = -1;
     }
@@ -619,8 +624,8 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             const int16_t m = clock_silent_slot(bd_mod, feedback(bd_mod, bd_fb));
             clock_silent_slot(bd_car, bd_additive ? 0 : m);
         } else {
-            const int16_t m = clock_slot_unless_still<AfterWrite>(bd_mod, still[0], shifts, feedback(bd_mod, bd_fb));
-            clock_slot_unless_still<AfterWrite>(bd_car, still[3], shifts, bd_additive ? 0 : m);
+            const int16_t m = clock_slot_unless_still<AfterWrite>(bd_mod, still[0], still_atten[0], shifts, feedback(bd_mod, bd_fb));
+            clock_slot_unless_still<AfterWrite>(bd_car, still[3], still_atten[3], shifts, bd_additive ? 0 : m);
         }
         // Hi-hat: its own phase bits 2, 3, 7 and 8 with the cymbal's 3 and 5
         // make one bit; the noise picks one of two fillers below it.
@@ -630,7 +635,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         const uint32_t early_hh2 = (hh_seen >> 2) & 1, early_hh3 = (hh_seen >> 3) & 1, early_hh7 = (hh_seen >> 7) & 1,
                        early_hh8 = (hh_seen >> 8) & 1;
         clock_drum<AfterWrite>(
-            hh, hh_silent, still[1], shifts,
+            hh, hh_silent, still[1], still_atten[1], shifts,
             [&](uint32_t p) {
                 hh2 = (p >> 2) & 1;
                 hh3 = (p >> 3) & 1;
@@ -646,15 +651,15 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         if (!AfterWrite && tom_silent)
             clock_silent_slot(tom, 0);
         else
-            clock_slot_unless_still<AfterWrite>(tom, still[2], shifts, 0);
+            clock_slot_unless_still<AfterWrite>(tom, still[2], still_atten[2], shifts, 0);
         // Snare drum: the hi-hat's bit 8 of the sample before (rhy_sd), and
         // that bit XOR the noise below it.
         const uint32_t noise_sd = clock.noise_sd[i] & 1;
         clock_drum<AfterWrite>(
-            sd, sd_silent, still[4], shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
+            sd, sd_silent, still[4], still_atten[4], shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
         // Top cymbal: the combined bit over the constant 0x100.
         clock_drum<AfterWrite>(
-            tc, tc_silent, still[5], shifts,
+            tc, tc_silent, still[5], still_atten[5], shifts,
             [&](uint32_t p) {
                 tc3 = (p >> 3) & 1;
                 tc5 = (p >> 5) & 1;
