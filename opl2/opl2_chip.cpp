@@ -419,7 +419,7 @@ inline void run_still_pair(Operator& m, Operator& c, int from, int to, int32_t* 
     uint32_t m_phase = m.phase << kPhaseLift, c_phase = c.phase << kPhaseLift;
     int32_t m_out = m.out, m_previous = m.previous_out, c_out = c.out, c_previous = c.previous_out;
     const int shift = fb.shift;
-    for (int i = from; i < to; ++i) {
+    auto sample = [&](int i) {
         const int32_t f = WithFeedback ? (m_out + m_previous) >> shift : 0;
         if (ModulatorLate) {
             const int32_t heard_modulator = m_out;
@@ -441,7 +441,16 @@ inline void run_still_pair(Operator& m, Operator& c, int from, int to, int32_t* 
         }
         m_phase += m_step;
         c_phase += c_step;
+    };
+    // Two samples a turn: the outputs and the ones before them then trade
+    // places without moves.
+    int i = from;
+    for (; i + 1 < to; i += 2) {
+        sample(i);
+        sample(i + 1);
     }
+    if (i < to)
+        sample(i);
     m.phase = m_phase >> kPhaseLift;
     c.phase = c_phase >> kPhaseLift;
     m.out = m_out;
