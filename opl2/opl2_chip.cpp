@@ -411,8 +411,13 @@ inline void run_still_pair(Operator& m, Operator& c, int from, int to, int32_t* 
 {
     constexpr int kPhaseLift = 13;  // 19-bit accumulator to the word's top
     constexpr int kIndexShift = 32 - 10;
-    const int16_t* const m_table = kOutput.data() + (static_cast<uint32_t>(m.still_attenuation()) << 3);
-    const int16_t* const c_table = kOutput.data() + (static_cast<uint32_t>(c.still_attenuation()) << 3);
+    const int16_t* m_table = kOutput.data() + (static_cast<uint32_t>(m.still_attenuation()) << 3);
+    const int16_t* c_table = kOutput.data() + (static_cast<uint32_t>(c.still_attenuation()) << 3);
+#if defined(__GNUC__)
+    // Kept as two pointers: taken apart again into the table and two
+    // offsets they hold three registers and cost an add per lookup.
+    asm("" : "+r"(m_table), "+r"(c_table));
+#endif
     const uint16_t* const m_wave = m.wave;
     const uint16_t* const c_wave = c.wave;
     const uint32_t m_step = m.phase_step << kPhaseLift, c_step = c.phase_step << kPhaseLift;
