@@ -727,36 +727,44 @@ template <bool Dac>
 void Chip::run(int16_t* out, size_t n)
 {
     BlockClock clock;
-    int32_t front[kBlock];
-    int32_t back[kBlock];
+    // The mix of each sample of a block, after the samples still on their
+    // way to the output (below): voices 0..5 and the drums, voices 6..8.
+    int32_t front[1 + kBlock];
+    int32_t back[2 + kBlock];
+    int32_t drums[kBlock];
     size_t done = 0;
     while (done < n) {
         const int k = (deferred_feedback_ | deferred_slots_) ? 1 : static_cast<int>(std::min<size_t>(n - done, lfo_.samples_to_change()));
         prepare_block(clock, k);
-        std::fill(front, front + k, 0);
-        std::fill(back, back + k, 0);
-        for (int v = 0; v < 3; ++v)
-            clock_voice<true>(v, clock, k, front, front);
-        for (int v = 3; v < 6; ++v)
-            clock_voice<false>(v, clock, k, front, front);
-        int32_t drums[kBlock + 1] = {};
-        if (regs_.rhythm())
-            clock_rhythm(clock, k, front, drums);
-        else
-            for (int v = 6; v < 9; ++v)
-                clock_voice<false>(v, clock, k, back, front);
         // A sample reaches the output one sample after it is made (every
         // reference log: our renders were one sample early), and the
         // carriers of voices 6..8 one more sample later still (ch6..ch8
         // against ch3..ch5; their modulators, heard with connection 1, are
         // not late: voice 8 in busy9).
+        front[0] = front_voices_;
+        back[0] = late_voices_;
+        back[1] = middle_voices_;
+        int32_t* const front_mix = front + 1;
+        int32_t* const back_mix = back + 2;
+        std::fill(front_mix, front_mix + k, 0);
+        std::fill(back_mix, back_mix + k, 0);
+        std::fill(drums, drums + k, 0);
+        for (int v = 0; v < 3; ++v)
+            clock_voice<true>(v, clock, k, front_mix, front_mix);
+        for (int v = 3; v < 6; ++v)
+            clock_voice<false>(v, clock, k, front_mix, front_mix);
+        if (regs_.rhythm())
+            clock_rhythm(clock, k, front_mix, drums);
+        else
+            for (int v = 6; v < 9; ++v)
+                clock_voice<false>(v, clock, k, back_mix, front_mix);
         for (int i = 0; i < k; ++i) {
-            const int32_t sum = std::clamp(front_voices_ + late_voices_ + drums[i], -32768, 32767);
-            front_voices_ = front[i];
-            late_voices_ = middle_voices_;
-            middle_voices_ = back[i];
+            const int32_t sum = std::clamp(front[i] + back[i] + drums[i], -32768, 32767);
             out[done + i] = Dac ? dac_shape(static_cast<int16_t>(sum)) : static_cast<int16_t>(sum);
         }
+        front_voices_ = front[k];
+        late_voices_ = back[k];
+        middle_voices_ = back[k + 1];
         end_of_block(k);
         done += static_cast<size_t>(k);
         for (int v = 0; v < kVoices; ++v)
