@@ -604,7 +604,8 @@ inline int16_t clock_slot_unless_still(Operator& op, bool still, uint16_t still_
 }
 
 template <bool AfterWrite>
-void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix)
+void Chip::clock_rhythm_samples(Operator* __restrict ops, const BlockClock& clock, int from, int to,
+                                int32_t* __restrict bass_mix, int32_t* __restrict drum_mix)
 {
     Operator& bd_mod = ops[0];
     Operator& hh = ops[1];

@@ -97,7 +97,9 @@ private:
     void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int32_t* modulator_mix);
     void clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix);
     template <bool AfterWrite>
-    void clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix);
+    // The drums, their operators and the two mixes are four separate arrays.
+    void clock_rhythm_samples(Operator* __restrict ops, const BlockClock& clock, int from, int to,
+                              int32_t* __restrict bass_mix, int32_t* __restrict drum_mix);
     void end_of_block(int k);
 
     void refresh_slot(int s);
