@@ -21,6 +21,9 @@
 //   GAME clock FILE SECONDS [SONG]  BIOS clock ticks over SECONDS of
 //                              emulated time counted on PIT channel 2 (while
 //                              SONG plays, if given)
+//   GAME cpushare FILE SECONDS [SONG]  a foreground loop's passes over
+//                              SECONDS of emulated time (while SONG plays,
+//                              if given) and when the BIOS clock ticks came
 //   GAME timerorder FILE NAME  LoadSample, StopTimer, PlayLoadedSample at
 //                              divisor 1193 (1 kHz), StartTimer 0.2 s into
 //                              it; then int 08h's owner, BIOS clock ticks
@@ -700,6 +703,56 @@ void command_waitactive()
     line_value("idle", call_driver(0xC007).ax);
 }
 
+// A foreground loop for SECONDS of emulated time (PIT channel 2), with
+// SONG playing if given: its passes are what the driver leaves of the
+// processor. The loop also notes when each BIOS clock tick arrives, in
+// timer input clocks, from the first tick after the first second on (the
+// first step of a piece, which starts every voice, lies before it): the
+// driver passes every 48th of its interrupts on, so each interrupt it loses
+// makes every later tick, and the music, 1365 clocks late.
+void command_cpushare()
+{
+    const uint32_t end = static_cast<uint32_t>(number(words[2])) * kTimerInputHz;
+    if (word_count > 3) {
+        call_driver(0xC002, number(words[3]));
+    }
+    start_channel2();
+    InputClocks elapsed;
+    uint32_t passes = 0;
+    uint16_t ticks = bios_ticks();
+    uint16_t ticks_timed = 0;
+    uint32_t first_tick_at = 0;
+    uint32_t last_tick_at = 0;
+    while (elapsed.count < end) {
+        elapsed.poll();
+        const uint16_t now = bios_ticks();
+        if (now != ticks) {
+            ticks = now;
+            if (elapsed.count >= kTimerInputHz) {
+                if (ticks_timed == 0) {
+                    first_tick_at = elapsed.count;
+                }
+                last_tick_at = elapsed.count;
+                ++ticks_timed;
+            }
+        }
+        ++passes;
+    }
+    report.text("passes ");
+    report.decimal(passes);
+    report.end_line();
+    report.text("clocks ");
+    report.decimal(elapsed.count);
+    report.end_line();
+    report.text("ticks ");
+    report.decimal(ticks_timed);
+    report.text(" ");
+    report.decimal(first_tick_at);
+    report.text(" ");
+    report.decimal(last_tick_at);
+    report.end_line();
+}
+
 // About 2 ms of port reads (one microsecond each) with interrupts enabled:
 // the driver's timer interrupts arrive meanwhile.
 FarPtr dos_on_own_stack(Registers&)
@@ -805,6 +858,7 @@ constexpr Command kCommands[] = {
     {"tickcaller", command_tickcaller}, {"waitactive", command_waitactive}, {"dosstack", command_dosstack},
     {"timerorder", command_timerorder}, {"samplestart", command_samplestart}, {"sampleend", command_sampleend},
     {"keys", command_keys},       {"screen", command_screen},     {"random", command_random},
+    {"cpushare", command_cpushare},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ constexpr int kBits = 23;
 // A linear map of the register: the image of each single bit.
 using Matrix = std::array<uint32_t, kBits>;
 
-uint32_t apply(const Matrix& m, uint32_t v)
+uint32_t map_bits(const Matrix& m, uint32_t v)
 {
     uint32_t r = 0;
     for (int b = 0; v; ++b, v >>= 1)
@@ -30,7 +30,7 @@ std::array<Matrix, 64> make_powers()
     }
     for (int j = 1; j < 64; ++j)
         for (int b = 0; b < kBits; ++b)
-            p[j][b] = apply(p[j - 1], p[j - 1][b]);
+            p[j][b] = map_bits(p[j - 1], p[j - 1][b]);
     return p;
 }
 
@@ -42,7 +42,7 @@ void Noise::settle()
 {
     for (int j = 0; owed_; ++j, owed_ >>= 1)
         if (owed_ & 1)
-            state_ = apply(kPowers[j], state_);
+            state_ = map_bits(kPowers[j], state_);
 }
 
 }  // namespace opl2

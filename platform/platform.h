@@ -41,8 +41,18 @@ void poll_pause();
 uint8_t in_port(uint16_t port);
 void out_port(uint16_t port, uint8_t value);
 void io_pause();  // the short pause the PIT needs between writes
+// COUNT reads of the port, their values dropped: the wait a device needs
+// after a write, as tight as the processor makes it.
+void in_port_repeat(uint16_t port, uint8_t count);
+// A write to one port followed by COUNT reads of another: one step of a
+// device's write-then-settle protocol.
+void out_port_then_read(uint16_t out, uint8_t value, uint16_t in, uint8_t count);
 
 // ---- Interrupts ----------------------------------------------------------
+// A non-specific end-of-interrupt to the interrupt controller
+// (pc::kEndOfInterrupt to pc::kPicCommandPort).
+void end_of_interrupt();
+
 // The driver's interrupt routines. Each acts on the saved registers of the
 // interrupted program (or of the int 33h caller) and returns either a null
 // pointer (the entry returns from the interrupt) or the far address of the

@@ -42,9 +42,18 @@ LAYERS = [
     ("tools: render", ["tools/render/"],
      ["tools: game script", "tools: common", "OPL2 emulator", "host platform", "music", "engine",
       "platform interface"]),
+    ("tools: MIDI", ["tools/midi/"],
+     ["tools: render", "tools: assembler", "tools: common", "music", "engine"]),
+    ("tools: roll", ["tools/roll/"],
+     ["tools: MIDI", "tools: render", "tools: assembler", "tools: common", "music", "engine"]),
     ("tools: game programmer's kit", ["tools/sdk/"], ["services"]),
     ("tools: sdtool", ["tools/sdtool/"],
-     ["tools: game programmer's kit", "tools: render", "tools: game script", "tools: assembler", "tools: common",
+     ["tools: roll", "tools: MIDI", "tools: game programmer's kit", "tools: render", "tools: game script",
+      "tools: assembler", "tools: common", "OPL2 emulator", "host platform", "services", "samples", "music",
+      "engine", "platform interface"]),
+    # The studio page's engine: the host libraries in the browser.
+    ("web", ["web/"],
+     ["tools: roll", "tools: MIDI", "tools: render", "tools: game script", "tools: assembler", "tools: common",
       "OPL2 emulator", "host platform", "services", "samples", "music", "engine", "platform interface"]),
     # The kit a game programmer copies: its header and examples use nothing
     # else of the tree.
@@ -53,7 +62,7 @@ LAYERS = [
 # The chip's register map is the ground: every layer may use it.
 for _name, _prefixes, _uses in LAYERS[1:]:
     _uses.append("chip")
-CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk"]
+CHECKED = ["chip", "driver", "platform", "install", "tools", "dos", "opl2", "sdk", "web/engine"]
 SOURCE_EXTENSIONS = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

@@ -53,9 +53,23 @@ static inline uint8_t sd_peek8(uint16_t segment, uint16_t offset)
     return value;
 }
 
+/* A word in one access, so that a word an interrupt changes (the BIOS tick
+ * count at 0040:006Ch rolling over from xxFFh) is never read half old, half
+ * new. Offset FFFFh, whose word would straddle the segment's end (a fault
+ * on a 386), is read byte by byte with interrupts off. */
 static inline uint16_t sd_peek16(uint16_t segment, uint16_t offset)
 {
-    return (uint16_t)(sd_peek8(segment, offset) | (sd_peek8(segment, (uint16_t)(offset + 1)) << 8));
+    uint16_t value;
+    if (offset == 0xFFFF) {
+        uint16_t flags;
+        __asm__ volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
+        value = (uint16_t)(sd_peek8(segment, offset) | (sd_peek8(segment, 0) << 8));
+        __asm__ volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
+        return value;
+    }
+    __asm__ volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+                     : "=r"(value) : "r"(segment), "b"(offset) : "memory");
+    return value;
 }
 
 /* int 33h with AX = function and the inputs in CX and DX (a file name's

@@ -26,8 +26,6 @@ Position select_bank(uint16_t bank);
 // 3 = built-in InstrumentTable, 4 = built-in SongTable.
 uint16_t query_address(uint16_t selector);
 
-// The pulse effect's part of every timer interrupt.
-void pulse_section();
 
 // Driver function C020h: select pulse value `value` (bit 15 ignored).
 void SetPulse(uint16_t value);

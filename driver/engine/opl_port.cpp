@@ -1,20 +1,18 @@
 #include "opl_port.h"
 
-// The real chip needs 4 status reads after an index write and 23 after a
-// data write before it takes the next write.
 void OplPort::short_settle()
 {
-    for (int i = 0; i < 4; ++i)
+    for (uint8_t i = 0; i < kShortSettleReads; ++i)
         read_status();
 }
 
 void OplPort::long_settle()
 {
-    for (int i = 0; i < 23; ++i)
+    for (uint8_t i = 0; i < kLongSettleReads; ++i)
         read_status();
 }
 
-void write_register(uint8_t index, uint8_t value)
+void OplPort::write_register(uint8_t index, uint8_t value)
 {
     write_index(index);
     short_settle();

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// The real chip needs 4 status reads after an index write and 23 after a
+// data write before it takes the next write.
+constexpr uint8_t kShortSettleReads = 4;
+constexpr uint8_t kLongSettleReads = 23;
+
 class OplPort {
 public:
     // One byte to the index port: selects the register for the next data write.
@@ -22,6 +27,10 @@ public:
     virtual void short_settle();
     virtual void long_settle();
 
+    // Index write, short settle, data write, long settle: a port with a
+    // faster way to the same accesses overrides it.
+    virtual void write_register(uint8_t index, uint8_t value);
+
 protected:
     ~OplPort() = default;
 };
@@ -36,4 +45,4 @@ inline void short_settle() { opl_port->short_settle(); }
 inline void long_settle() { opl_port->long_settle(); }
 
 // Index write, short settle, data write, long settle.
-void write_register(uint8_t index, uint8_t value);
+inline void write_register(uint8_t index, uint8_t value) { opl_port->write_register(index, value); }

@@ -21,11 +21,9 @@ void apply_pulse_value(uint16_t index)
 // against the timer interrupt. Channel 0's freq_lo is not changed.
 void SetPulse(uint16_t value) { apply_pulse_value(value & 0x7FFF); }
 
-// On every timer interrupt, before the step divider.
-void pulse_section()
+// On every timer interrupt while the pulse is on, before the step divider.
+void pulse_step()
 {
-    if (pulse.pulse_mode == 0)
-        return;
     if (--pulse.pulse_countdown != 0)
         return;
     pulse.pulse_phase = static_cast<uint8_t>(pulse.pulse_phase ^ 0xFF);

@@ -92,7 +92,7 @@ platform::FarPtr sample_timer_handler(platform::Registers&)
     }
     if (!more)
         end_sample();
-    platform::out_port(pc::kPicCommandPort, pc::kEndOfInterrupt);
+    platform::end_of_interrupt();
     return {0, 0};
 }
 

@@ -2,6 +2,7 @@
 
 #include "driver/engine/engine.h"
 #include "driver/engine/engine_state.h"
+#include "driver/engine/pulse_effect.h"
 #include "driver/samples/sample_playback.h"
 #include "driver/services/driver_functions.h"
 #include "platform/pc_ports.h"
@@ -89,6 +90,6 @@ FarPtr music_timer_handler(Registers&)
         if (!timer_service.previous_timer_vector.is_null())
             return timer_service.previous_timer_vector;
     }
-    out_port(pc::kPicCommandPort, pc::kEndOfInterrupt);
+    end_of_interrupt();
     return {};
 }

@@ -21,6 +21,7 @@
 bits 16
 
 extern dos_run_entry
+extern dos_bound_routines
 extern __stack_top
 global entry_music_timer, entry_sample_timer, entry_driver_call
 global free_stack_top
@@ -32,6 +33,11 @@ chain_target:   dd 0
 exit_esp:       dd 0
 entry_esp:      dd 0
 entry_ss:       dw 0
+timer_esp:      dd 0
+timer_ss:       dw 0
+; What a timer routine gets as the interrupted program's registers, which
+; it never reads.
+timer_record:   times 20 db 0
 exit_ss:        dw 0
 entry_number:   db 0
 
@@ -44,9 +50,81 @@ section .text.interrupt_entries progbits alloc exec nowrite align=1
     jmp common_entry
 %endmacro
 
-entry_stub entry_music_timer, 0
-entry_stub entry_sample_timer, 1
 entry_stub entry_driver_call, 2
+
+; The timer entries take the short way: a timer handler runs with
+; interrupts off from entry to return, reads no register of the
+; interrupted program and changes none, so nothing can nest in it and no
+; record is built. AX and DS go onto the interrupted program's stack; the
+; caller's SS:ESP are kept in scratch words; on the program's own stack go
+; the registers the compiled code may change (EAX, ECX, EDX) and ES, then
+; the bound routine is called directly (the record in EAX, the result in
+; EAX: the compiled code passes arguments and returns far addresses in
+; registers). A null result, or no routine, returns from the interrupt;
+; any other is the previous handler, entered as at a pass-on of the full
+; entry below.
+%macro timer_stub 2
+%1:
+    push ds
+    push ax
+    mov ax, cs
+    mov ds, ax
+    mov [timer_ss], ss
+    mov [timer_esp], esp
+    cmp ax, [timer_ss]
+    je %%on_own_stack
+    mov ss, ax
+    mov esp, [free_stack_top]
+%%switched:
+    ; The top half of EAX is the caller's; its low half is on the caller's
+    ; stack.
+    push eax
+    push ecx
+    push edx
+    push es
+    mov es, ax
+    cld
+    mov edx, [dos_bound_routines + 4 * %2]
+    test edx, edx
+    jz %%unbound
+    mov eax, timer_record
+    call edx
+%%returned:
+    pop es
+    pop edx
+    pop ecx
+    test eax, eax
+    jnz %%chain
+    pop eax
+    mov ss, [timer_ss]
+    mov esp, [timer_esp]
+    pop ax
+    pop ds
+    iret
+%%on_own_stack:
+    movzx esp, sp
+    jmp %%switched
+%%unbound:
+    xor eax, eax
+    jmp %%returned
+%%chain:
+    mov [chain_target], eax
+    pop eax
+    mov ss, [timer_ss]
+    mov esp, [timer_esp]
+    pop ax
+    pop ds
+    push bp
+    mov bp, sp
+    push word [bp+6]
+    and word [bp-2], 0xFCFF
+    popf
+    pop bp
+    jmp far [cs:chain_target]
+%endmacro
+
+timer_stub entry_music_timer, 0
+timer_stub entry_sample_timer, 1
 
 ; Offsets in the program's stack frame, from the record.
 REC_AX    equ 0

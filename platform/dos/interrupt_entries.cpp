@@ -2,6 +2,8 @@
 // issuing software interrupts.
 #include "platform/dos/interrupt_entries.h"
 
+platform::InterruptRoutine dos_bound_routines[static_cast<unsigned>(platform::Entry::count)] = {};
+
 namespace platform {
 
 namespace {
@@ -10,8 +12,6 @@ using EntryStub = void (*)();
 
 constexpr EntryStub kEntryStubs[static_cast<unsigned>(Entry::count)] = {
     entry_music_timer, entry_sample_timer, entry_driver_call};
-
-InterruptRoutine bound_routines[static_cast<unsigned>(Entry::count)] = {};
 
 uint16_t code_segment()
 {
@@ -25,7 +25,7 @@ uint16_t code_segment()
 FarPtr bind_entry(Entry entry, InterruptRoutine routine)
 {
     unsigned index = static_cast<unsigned>(entry);
-    bound_routines[index] = routine;
+    dos_bound_routines[index] = routine;
     return FarPtr{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(kEntryStubs[index])), code_segment()};
 }
 
@@ -40,7 +40,7 @@ uint32_t dos_run_entry(uint32_t entry, platform::Registers* regs)
     if (entry >= static_cast<unsigned>(platform::Entry::count)) {
         return 0;
     }
-    platform::InterruptRoutine routine = platform::bound_routines[entry];
+    platform::InterruptRoutine routine = dos_bound_routines[entry];
     if (routine == nullptr) {
         return 0;
     }

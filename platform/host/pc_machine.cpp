@@ -343,6 +343,20 @@ void out_port(uint16_t port, uint8_t value)
 
 void io_pause() { host::advance(m().config.port_cost); }
 
+void end_of_interrupt() { out_port(pc::kPicCommandPort, pc::kEndOfInterrupt); }
+
+void in_port_repeat(uint16_t port, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; ++i)
+        in_port(port);
+}
+
+void out_port_then_read(uint16_t out, uint8_t value, uint16_t in, uint8_t count)
+{
+    out_port(out, value);
+    in_port_repeat(in, count);
+}
+
 namespace {
 // Where the driver's interrupt entries sit in its code segment.
 constexpr uint16_t kEntryOffset[] = {0x0010, 0x0020, 0x0030};

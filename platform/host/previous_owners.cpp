@@ -41,7 +41,7 @@ FarPtr bios_clock(Registers&)
         platform::far_write8(kMidnightFlag, 1);
     }
     write32(kTickCount, ticks);
-    platform::out_port(pc::kPicCommandPort, pc::kEndOfInterrupt);
+    platform::end_of_interrupt();
     return {};
 }
 

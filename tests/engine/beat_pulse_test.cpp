@@ -1,5 +1,6 @@
 // The beat counter, WAIT_BEAT and the pulse effect.
 #include "driver/music/builtin_bank.h"
+#include "driver/engine/pulse_effect.h"
 #include "engine_fixture.h"
 
 namespace {

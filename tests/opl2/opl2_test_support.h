@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "opl2/opl2_chip.h"
 
 namespace opl2_test {
 
-constexpr uint8_t kOperatorOffset[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+using opl2::kOperatorOffset;
 
 inline std::vector<int16_t> render(opl2::Chip& chip, size_t n)
 {

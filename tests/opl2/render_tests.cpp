@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "opl2/opl2_dac.h"
 #include "tools/common/file_io.h"
+#include "tools/common/streamed_output.h"
 #include "tools/render/chip_timeline.h"
 #include "tools/render/dro_format.h"
 #include "tools/render/machine_render.h"
@@ -198,6 +201,66 @@ TEST(TextLog, WritesIndexRegisterValueAndReadsBack)
 
 // A write of index N lands just before sample N: the tone keyed at index
 // 1000 is silent up to sample 1000 and sounds from the next one on (the
+
+// The capture files as sdtool render writes them, while the render goes on:
+// to a file, and to a FIFO (made whole in a temporary file first when the
+// header is finished at the end), byte for byte what the same writer makes
+// in memory. The capture is longer than the output's buffers and its last
+// new register comes at the end, so the DRO file's pairs move behind a code
+// map that grew late, with their delay codes put in.
+TEST(CaptureFiles, StreamedToAFileOrAFifoAsInMemory)
+{
+    Capture c;
+    for (uint32_t i = 0; i < 60000; ++i)
+        c.writes.push_back({Ticks(i) * 400 + (i % 7) * 90, uint8_t(0x40 + i % 6), uint8_t(i)});
+    c.writes.push_back({Ticks(60000) * 400, 0xBD, 0x20});
+    c.end = Ticks(60000) * 400 + kTicksPerSecond;
+    using Access = tools::StreamedOutput::Access;
+    const struct {
+        const char* name;
+        Access access;
+        std::vector<uint8_t> (*whole)(const Capture&);
+        std::unique_ptr<CaptureWriter> (*make)(tools::ByteStore&);
+    } formats[] = {{"dro", Access::rewritable, write_dro, make_capture_writer<DroWriter>},
+                   {"vgm", Access::rewritable, write_vgm, make_capture_writer<VgmWriter>},
+                   {"log", Access::append_only, write_text_log, make_capture_writer<TextLogWriter>}};
+    const auto dir = temp_dir();
+    for (const auto& f : formats) {
+        const std::vector<uint8_t> expected = f.whole(c);
+        ASSERT_GT(expected.size(), 100000u) << f.name;
+        for (bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (fifo ? " to a FIFO" : " to a file"));
+            const std::string path = (dir / (std::string(fifo ? "fifo." : "file.") + f.name)).string();
+            std::vector<uint8_t> got;
+            std::thread reader;
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                reader = std::thread([&] {
+                    std::FILE* in = std::fopen(path.c_str(), "rb");
+                    for (int ch; in && (ch = std::fgetc(in)) != EOF;)
+                        got.push_back(uint8_t(ch));
+                    if (in)
+                        std::fclose(in);
+                });
+            }
+            std::string error;
+            tools::StreamedOutput out;
+            ASSERT_TRUE(out.open(path, f.access, error)) << error;
+            const auto writer = f.make(out);
+            for (const auto& w : c.writes)
+                writer->add(w);
+            writer->finish(c.end);
+            ASSERT_TRUE(out.commit(error)) << error;
+            if (fifo)
+                reader.join();
+            else
+                ASSERT_TRUE(tools::read_whole_file(path, got, error)) << error;
+            EXPECT_TRUE(got == expected) << got.size() << " bytes, not " << expected.size();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // key-on sample still shows the silent envelope).
 TEST(ChipTimeline, WritesLandBeforeTheirSample)
 {
@@ -291,9 +354,11 @@ TEST(MachineRender, PieceOneThroughTheSimulatedPc)
     ASSERT_TRUE(build_render_script(options, script, error)) << error;
     std::vector<int16_t> out;
     EmulatedCard card([&](const int16_t* s, size_t n) { out.insert(out.end(), s, s + n); });
-    render_machine(script, card);
-    EXPECT_EQ(out.size(), sample_index(host::from_seconds(3)));
-    const auto& writes = card.capture().writes;
+    Capture capture;
+    capture.end = host::from_seconds(3);
+    render_machine(script, card, [&](const RegisterWrite& w) { capture.writes.push_back(w); });
+    EXPECT_EQ(out.size(), sample_index(capture.end));
+    const auto& writes = capture.writes;
     ASSERT_GT(writes.size(), 100u);
     // The detection sequence comes first.
     EXPECT_EQ(writes[0].reg, 0x04);
@@ -304,8 +369,8 @@ TEST(MachineRender, PieceOneThroughTheSimulatedPc)
     EXPECT_GT(loud, 2000);
 
     Capture again;
-    ASSERT_TRUE(read_text_log(write_text_log(card.capture()), again, error)) << error;
-    again.end = card.capture().end;
+    ASSERT_TRUE(read_text_log(write_text_log(capture), again, error)) << error;
+    again.end = capture.end;
     EXPECT_EQ(render_all(again), out);
 }
 

@@ -5,7 +5,7 @@
 # used or an input that cannot be read or used, with one line on stderr
 # that names the reason.
 source "$(dirname "$0")/tool_test.sh"
-mkdir dir
+mkdir dir dir.png
 printf 'C4 1\nFOO 2\n' >bad.sds
 printf '\x13\x13\x49\x01\x57\0\0' >missed.mus
 printf 'abc' >nomarker.mus
@@ -31,6 +31,8 @@ done <<'CASES'
 0|Usage: sdtool bank|bank --help
 0|Usage: sdtool convert|convert --help
 0|Usage: sdtool mkmusic|mkmusic --help
+0|Usage: sdtool import-midi|import-midi --help
+0|Usage: sdtool roll|roll --help
 2|sdtool trace: .*--bogus|trace --steps 1 --bogus
 2|sdtool run: .*--bogus|run --bogus x.txt
 2|sdtool render: .*--bogus|render --song 1 --bogus
@@ -40,6 +42,8 @@ done <<'CASES'
 2|sdtool bank: .*--bogus|bank --bogus
 2|sdtool convert: .*--bogus|convert x.mus --bogus
 2|sdtool mkmusic: .*--bogus|mkmusic x.desc -o x --bogus
+2|sdtool import-midi: .*--bogus|import-midi x.mid -o x --bogus
+2|sdtool roll: .*--bogus|roll --song 1 -o x.png --bogus
 2|sdtool disasm: --base: '0x' is not a number|disasm --base 0x
 2|sdtool bank: --base: '-1' is not a number|bank --base -1
 2|sdtool trace: --steps: '1e3' is not a number|trace --steps 1e3
@@ -62,6 +66,7 @@ done <<'CASES'
 2|sdtool render: cannot read 'missing.txt': No such file or directory|render --script missing.txt -o x.wav
 2|sdtool trace: cannot read 'missing.bin': No such file or directory|trace --load 0x100=missing.bin --steps 1
 1|sdtool disasm: cannot write 'dir': it is a directory|disasm -o dir
+1|sdtool roll: cannot write 'dir.png': it is a directory|roll --song 1 -o dir.png
 1|sdtool asm: cannot write 'dir': it is a directory|asm good.sds -o dir
 1|sdtool trace: cannot write 'dir': it is a directory|trace --steps 1 --dump-space dir
 0|bytes at 0x2000|asm good.sds -o good.bin

@@ -125,8 +125,10 @@ public:
         finish();
         AssembleResult result;
         result.errors = std::move(errors_);
-        if (result.errors.empty())
+        if (result.errors.empty()) {
+            image_.timbres = timbres_;
             result.image = std::move(image_);
+        }
         return result;
     }
 

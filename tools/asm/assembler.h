@@ -9,6 +9,7 @@
 // described in driver/music/README.md.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,7 @@ struct Image {
     bool bank = false;
     std::vector<SongEntry> songs;            // in source order
     std::map<std::string, uint16_t> labels;  // global labels and their positions
+    std::map<std::string, std::array<uint8_t, 11>> timbres;  // the `timbre` register sets by name
 };
 
 struct AssembleResult {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Capture {
     std::vector<RegisterWrite> writes;  // in time order
     Ticks end = 0;                      // the length of the piece
 };
+
+// Where the register writes of a render go as they happen.
+using RegisterWriteSink = std::function<void(const RegisterWrite&)>;
 
 // The sample index at 49,716 Hz a write at tick t lands before.
 constexpr uint64_t sample_index(Ticks t) { return opl2::samples_by_tick(t); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/render/capture.h"
+#include "tools/render/capture_writer.h"
 
 namespace render {
 
@@ -25,6 +26,21 @@ namespace render {
 // writes closer together than that (a digitized sample's level writes)
 // share a time. Every write is kept, also one that does not change its
 // register; writes to registers the chip does not have are left out.
+class DroWriter final : public CaptureWriter {
+public:
+    explicit DroWriter(tools::ByteStore& out);
+    void add(const RegisterWrite& write) override;
+    void finish(Ticks end) override;
+
+private:
+    void put_delay(uint64_t ms);
+
+    tools::ByteStore& out_;
+    int code_of_[256];
+    std::vector<uint8_t> map_;
+    uint64_t at_ms_ = 0;
+};
+
 std::vector<uint8_t> write_dro(const Capture& capture);
 
 bool read_dro(const std::vector<uint8_t>& bytes, Capture& capture, std::string& error);

@@ -1,7 +1,5 @@
 #include "tools/render/emulated_card.h"
 
-#include "platform/host/register_write_watch.h"
-
 namespace render {
 
 void EmulatedCard::note_time(host::SimTime t)
@@ -38,15 +36,12 @@ void EmulatedCard::power_on()
     // Power-on is the start of the render: the machine's time starts at 0.
     timeline_.reset();
     selected_ = 0;
-    capture_ = Capture{};
     next_progress_ = 0;
 }
 
 void EmulatedCard::finish(host::SimTime end)
 {
     timeline_.advance_to(end);
-    capture_.writes = host::register_writes();
-    capture_.end = end;
     if (progress_)
         progress_(end);
 }

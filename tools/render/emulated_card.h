@@ -1,8 +1,7 @@
 // The simulated PC's OPL2 card, played by our emulator: every index and
 // data write on ports 0x388/0x389 reaches the chip at the simulated time it
 // happened, and every status read sees the chip's timers as of that time.
-// The chip's output goes to a sink; at the end the bus's record of the
-// register writes becomes the capture (for DRO, VGM and text logs).
+// The chip's output goes to a sink.
 #pragma once
 
 #include <functional>
@@ -23,7 +22,6 @@ public:
     // Runs the chip up to the end of the render.
     void finish(host::SimTime end);
 
-    const Capture& capture() const { return capture_; }
     uint64_t samples() const { return timeline_.samples(); }
 
     // Called with the simulated time now and then (about every 50 ms of
@@ -35,7 +33,6 @@ private:
 
     ChipTimeline timeline_;
     uint8_t selected_ = 0;
-    Capture capture_;
     std::function<void(host::SimTime)> progress_;
     host::SimTime next_progress_ = 0;
 };

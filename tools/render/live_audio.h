@@ -1,7 +1,7 @@
-// Live output through the sound device (SDL2): the card's DAC output at
-// 49,716 Hz, mono; SDL converts it to what the device takes. Writing blocks
-// while more than `ahead` seconds are queued, so a render that runs faster
-// than real time is held to it.
+// Live output through the sound device (SDL2, loaded when the device is
+// opened): the card's DAC output at 49,716 Hz, mono; SDL converts it to what
+// the device takes. Writing blocks while more than `ahead` seconds are
+// queued, so a render that runs faster than real time is held to it.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/register_write_watch.h"
 #include "tools/script/game_run.h"
 #include "driver/music/converter/music_file.h"
 #include "tools/common/file_io.h"
@@ -98,8 +99,6 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
         added << "at 0 exec sounddrv\n";
     if (!options.music_file.empty())
         added << "at " << std::fixed << start << " int33 C00B file=" << name_of(options.music_file) << "\n";
-    if (options.song >= 0)
-        added << "at " << std::fixed << start << " int33 C002 cx=" << options.song << "\n";
     host::GameScript extra;
     if (!options.music_file.empty() && !music_file_usable(options.music_file, error))
         return false;
@@ -107,6 +106,24 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
         error = "--music-file: " + error.substr(error.find(": ") + 2) +
                 " (the driver loads it through DOS: up to 8 characters, a dot and 3)";
         return false;
+    }
+    for (const auto& [position, bytes] : options.loads) {
+        host::GameCommand load;
+        load.kind = host::GameCommand::Kind::poke;
+        load.at = host::from_seconds(start);
+        load.line = 0;
+        load.position = position;
+        load.data = bytes;
+        extra.commands.push_back(std::move(load));
+    }
+    if (options.song >= 0) {
+        std::ostringstream line;
+        line.precision(9);
+        line << "at " << std::fixed << start << " int33 C002 cx=" << options.song << "\n";
+        host::GameScript request;
+        if (!parse_text(line.str(), ".", "song request", request, error))
+            return false;
+        extra.commands.insert(extra.commands.end(), request.commands.begin(), request.commands.end());
     }
 
     // The added commands go right after the script's first exec (or first).
@@ -137,7 +154,7 @@ bool build_render_script(const MachineRenderOptions& options, host::GameScript& 
     return true;
 }
 
-void render_machine(const host::GameScript& script, EmulatedCard& card)
+void render_machine(const host::GameScript& script, EmulatedCard& card, const RegisterWriteSink& writes)
 {
     struct NullBuffer : std::streambuf {
         int overflow(int c) override { return c; }
@@ -145,7 +162,7 @@ void render_machine(const host::GameScript& script, EmulatedCard& card)
     std::ostream discard(&null_buffer);
     host::GameRunOptions options;
     options.card = &card;
-    options.keep_writes = true;
+    host::watch_register_writes(writes);  // the run ends the watch
     host::run_game_script(script, options, discard);
     card.finish(script.end);
 }

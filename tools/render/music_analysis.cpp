@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "tools/render/emulated_card.h"
-#include "tools/render/machine_render.h"
+#include "tools/render/machine_play.h"
 
 namespace render {
 namespace {
@@ -55,9 +54,7 @@ MusicAnalysis analyze_capture(const Capture& capture, const AnalysisOptions& opt
 {
     MusicAnalysis a;
     a.music = read_played_music(capture);
-    a.first_note = a.music.notes.empty() ? 0.0 : a.music.notes.front().start;
-    if (!a.music.hits.empty())
-        a.first_note = std::min(a.first_note, a.music.hits.front().time);
+    a.first_note = first_sound(a.music);
     a.loop = find_loop_period(a.music);
     a.window_end = a.loop ? a.first_note + *a.loop : a.music.end;
     a.beat = options.beat > 0 ? options.beat : lead_beat(a.music);
@@ -88,12 +85,10 @@ bool analyze_song(int song, double seconds, const AnalysisOptions& options, Musi
     MachineRenderOptions machine;
     machine.song = song;
     machine.seconds = seconds;
-    host::GameScript script;
-    if (!build_render_script(machine, script, error))
+    MachinePlay play;
+    if (!play_on_machine(machine, play, error))
         return false;
-    EmulatedCard card{SampleSink{}};
-    render_machine(script, card);
-    out = analyze_capture(card.capture(), options);
+    out = analyze_capture(play.capture, options);
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "chip/opl2_register_map.h"
+#include "driver/engine/voice.h"
+
 namespace render {
 namespace {
 
@@ -22,7 +25,28 @@ struct VoiceState {
     uint8_t a0 = 0, b0 = 0;
     bool sounding = false;
     PlayedNote note;
+    Keying keying;
 };
+
+// The chip register that byte `b` of an Instrument record goes to on
+// `voice`, as load_instrument writes it.
+uint8_t instrument_register(unsigned b, int voice)
+{
+    const auto v = static_cast<uint8_t>(voice);
+    switch (b) {
+    case modulator_character: return opl2::modulator_register(opl2::kCharacter, v);
+    case carrier_character: return opl2::carrier_register(opl2::kCharacter, v);
+    case feedback_connection: return static_cast<uint8_t>(opl2::kFeedbackConnection + v);
+    case modulator_waveform: return opl2::modulator_register(opl2::kWaveSelect, v);
+    case carrier_waveform: return opl2::carrier_register(opl2::kWaveSelect, v);
+    case modulator_ksl_attenuation: return opl2::modulator_register(opl2::kLevel, v);
+    case carrier_ksl_attenuation: return opl2::carrier_register(opl2::kLevel, v);
+    case modulator_attack_decay: return opl2::modulator_register(opl2::kAttackDecay, v);
+    case carrier_attack_decay: return opl2::carrier_register(opl2::kAttackDecay, v);
+    case modulator_sustain_release: return opl2::modulator_register(opl2::kSustainRelease, v);
+    default: return opl2::carrier_register(opl2::kSustainRelease, v);
+    }
+}
 
 int fnum_of(const VoiceState& v) { return (v.b0 & 0x03) << 8 | v.a0; }
 int block_of(const VoiceState& v) { return (v.b0 >> 2) & 7; }
@@ -73,6 +97,14 @@ PlayedMusic read_played_music(const Capture& capture)
     PlayedMusic music;
     std::array<VoiceState, kVoices> voices{};
     uint8_t bd = 0;
+    std::array<uint8_t, 256> chip{};
+    const auto end_keying = [&](VoiceState& v, double t) {
+        if (v.keying.pitches.empty())
+            return;
+        v.keying.end = t;
+        music.keyings.push_back(std::move(v.keying));
+        v.keying = Keying{};
+    };
     const auto finish = [&](VoiceState& v, double t) {
         if (!v.sounding)
             return;
@@ -88,16 +120,21 @@ PlayedMusic read_played_music(const Capture& capture)
         const double exact = 69.0 + 12.0 * std::log2(hz / 440.0);
         v.note = PlayedNote{voice, t, t, int(std::lround(exact)), 0, hz};
         v.note.cents = (exact - v.note.midi) * 100.0;
+        for (unsigned i = 0; i < kInstrumentSize; ++i)
+            v.note.registers[i] = chip[instrument_register(i, voice)];
         v.sounding = true;
     };
     for (const RegisterWrite& w : capture.writes) {
         const double t = seconds(w.time);
+        chip[w.reg] = w.value;
         if (w.reg == 0xBD) {
             const bool rhythm = w.value & kRhythmMode;
             const uint8_t rising = static_cast<uint8_t>(w.value & ~bd & 0x1F);
             if (rhythm && !(bd & kRhythmMode))
-                for (int v = 6; v < kVoices; ++v)
+                for (int v = 6; v < kVoices; ++v) {
                     finish(voices[v], t);
+                    end_keying(voices[v], t);
+                }
             if (rhythm && rising) {
                 if (!music.hits.empty() && t - music.hits.back().time < kSameTime)
                     music.hits.back().drums |= rising;
@@ -120,13 +157,25 @@ PlayedMusic read_played_music(const Capture& capture)
         if (voice >= 6 && (bd & kRhythmMode))
             continue;
         const bool key = v.b0 & kKeyOn;
+        const double hz = opl2_frequency(block_of(v), fnum_of(v));
+        if (key && hz > 0) {
+            auto& pitches = v.keying.pitches;
+            const double pitch = 69.0 + 12.0 * std::log2(hz / 440.0);
+            v.keying.voice = voice;
+            // A pitch held for less than kShortest is the passing state
+            // of a retune (F-number written, block not yet).
+            if (!pitches.empty() && t - pitches.back().first < kShortest)
+                pitches.back().second = pitch;
+            else
+                pitches.push_back({t, pitch});
+        }
         if (!key) {
             finish(v, t);
+            end_keying(v, t);
         } else if (!v.sounding) {
             begin(v, voice, t);
         } else {
             // Retuned while held: a new note once it reaches another semitone.
-            const double hz = opl2_frequency(block_of(v), fnum_of(v));
             if (hz > 0 && std::lround(69.0 + 12.0 * std::log2(hz / 440.0)) != v.note.midi) {
                 finish(v, t);
                 begin(v, voice, t);
@@ -134,11 +183,21 @@ PlayedMusic read_played_music(const Capture& capture)
         }
     }
     music.end = seconds(capture.end);
-    for (auto& v : voices)
+    for (auto& v : voices) {
         finish(v, music.end);
+        end_keying(v, music.end);
+    }
     std::stable_sort(music.notes.begin(), music.notes.end(),
                      [](const PlayedNote& a, const PlayedNote& b) { return a.start < b.start; });
     return music;
+}
+
+double first_sound(const PlayedMusic& music)
+{
+    double first = music.notes.empty() ? 0.0 : music.notes.front().start;
+    if (!music.hits.empty())
+        first = std::min(first, music.hits.front().time);
+    return first;
 }
 
 std::optional<double> find_loop_period(const PlayedMusic& music)

@@ -3,11 +3,13 @@
 // hits of the rhythm section, and the point after which it all repeats.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/engine/voice.h"
 #include "tools/render/capture.h"
 
 namespace render {
@@ -23,6 +25,10 @@ struct PlayedNote {
     int midi = 0;        // nearest equal-tempered pitch, A4 = 440 Hz = 69
     double cents = 0;    // how far the written frequency lies from it
     double hz = 0;
+    // The voice's instrument registers when it was keyed on, in the order
+    // of an Instrument record (mod 20, car 20, C0, mod E0, car E0, mod 40,
+    // car 40, mod 60, car 60, mod 80, car 80).
+    std::array<uint8_t, kInstrumentSize> registers{};
 };
 
 // Drums struck at one moment (the key bits of register 0xBD that rose):
@@ -32,8 +38,17 @@ struct DrumHit {
     uint8_t drums = 0;
 };
 
+// One key-on of a voice to its key-off, with every pitch it passed through
+// (a slide, vibrato, a bend): (time, pitch in fractional MIDI numbers).
+struct Keying {
+    int voice = 0;
+    std::vector<std::pair<double, double>> pitches;
+    double end = 0;
+};
+
 struct PlayedMusic {
     std::vector<PlayedNote> notes;  // by start time
+    std::vector<Keying> keyings;    // by end time
     std::vector<DrumHit> hits;      // by time
     double end = 0;                 // the end of the capture
 };
@@ -51,6 +66,9 @@ std::string drum_names(uint8_t drums);
 // The notes and hits of a capture. Voices 6 to 8 play no notes while rhythm
 // mode is on; their drums are hits.
 PlayedMusic read_played_music(const Capture& capture);
+
+// The time of the first note or hit (0 when there is none).
+double first_sound(const PlayedMusic& music);
 
 // The loop: the shortest period P such that every note and hit from the
 // first note on comes again P later (same voice, pitch and length within a

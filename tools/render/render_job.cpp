@@ -39,7 +39,8 @@ void add_source_options(tools::CommandLine& command_line, RenderSource& source)
 
 bool check_source(const RenderSource& source, std::string& error)
 {
-    const bool machine = source.machine.song >= 0 || !source.machine.script_path.empty() || !source.machine.music_file.empty();
+    const bool machine = source.machine.song >= 0 || !source.machine.script_path.empty() ||
+                         !source.machine.music_file.empty() || !source.machine.loads.empty();
     if (!source.from.empty() && machine) {
         error = "--from renders a capture; it does not go with --song, --script or --music-file";
         return false;
@@ -69,8 +70,14 @@ bool length_accepted(const RenderSource& source, double seconds, std::string& er
 }  // namespace
 
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
-                RenderResult& result, std::string& error)
+                RenderResult& result, std::string& error, const RegisterWriteSink& writes)
 {
+    result = RenderResult{};
+    const RegisterWriteSink counted = [&](const RegisterWrite& w) {
+        ++result.writes;
+        if (writes)
+            writes(w);
+    };
     if (!source.from.empty()) {
         Capture capture;
         CaptureFormat format;
@@ -85,6 +92,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
         // Writes after the end are not heard.
         while (!capture.writes.empty() && capture.writes.back().time > capture.end)
             capture.writes.pop_back();
+        for (const auto& w : capture.writes)
+            counted(w);
         uint64_t made = 0;
         const uint64_t total = sample_index(capture.end);
         render_capture(capture, [&](const int16_t* s, size_t n) {
@@ -93,8 +102,8 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
             if (progress && total)
                 progress(double(made) / double(total));
         });
-        result.capture = std::move(capture);
         result.samples = made;
+        result.end = capture.end;
         return true;
     }
     host::GameScript script;
@@ -104,9 +113,9 @@ bool run_source(const RenderSource& source, const SampleSink& sink, const std::f
     EmulatedCard card(sink);
     if (progress)
         card.set_progress([&](host::SimTime t) { progress(script.end ? double(t) / double(script.end) : 1.0); });
-    render_machine(script, card);
-    result.capture = card.capture();
+    render_machine(script, card, counted);
     result.samples = card.samples();
+    result.end = script.end;
     return true;
 }
 

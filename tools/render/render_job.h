@@ -47,15 +47,18 @@ void add_source_options(tools::CommandLine& command_line, RenderSource& source);
 bool check_source(const RenderSource& source, std::string& error);
 
 struct RenderResult {
-    Capture capture;     // the register writes of the render
+    uint64_t writes = 0;  // the register writes of the render
     uint64_t samples = 0;
+    Ticks end = 0;        // its length
 };
 
-// Runs the source into `sink`; refuses, before it starts, a render longer
-// than kMaxSeconds or than source.longest_seconds (when set); `progress` (may be empty) receives the
-// fraction done now and then.
+// Runs the source into `sink`, and its register writes into `writes` as
+// they are made (may be empty: then nothing keeps them); refuses, before it
+// starts, a render longer than kMaxSeconds or than source.longest_seconds
+// (when set); `progress` (may be empty) receives the fraction done now and
+// then.
 bool run_source(const RenderSource& source, const SampleSink& sink, const std::function<void(double)>& progress,
-                RenderResult& result, std::string& error);
+                RenderResult& result, std::string& error, const RegisterWriteSink& writes = {});
 
 // A progress bar on stderr when it is a terminal; nothing otherwise.
 class ProgressBar {

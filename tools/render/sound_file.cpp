@@ -6,10 +6,9 @@
 #include <vector>
 
 #include <samplerate.h>
-#include <sndfile.h>
 
 #include "opl2/opl2_dac.h"
-#include "tools/common/output_file.h"
+#include "tools/render/pcm_file.h"
 
 namespace render {
 namespace {
@@ -33,8 +32,7 @@ std::string lower_extension(const std::string& path)
 struct SoundFileWriter::State {
     SoundFileOptions options;
     std::string path;
-    tools::OutputFile output;
-    SNDFILE* file = nullptr;
+    std::unique_ptr<PcmFile> file;
     SRC_STATE* resampler = nullptr;
     double ratio = 1.0;
     std::vector<float> in, out;
@@ -44,12 +42,8 @@ struct SoundFileWriter::State {
 
     void put(const int16_t* s, size_t n)
     {
-        if (failed)
-            return;
-        if (sf_write_short(file, s, static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n)) {
+        if (!failed && !file->write(s, n, error))
             failed = true;
-            error = std::string("cannot write '") + path + "': " + sf_strerror(file);
-        }
     }
 
     // Pushes `n` float samples through the resampler (n = 0 with `last`
@@ -86,8 +80,6 @@ struct SoundFileWriter::State {
     {
         if (resampler)
             src_delete(resampler);
-        if (file)
-            sf_close(file);
     }
 };
 
@@ -97,12 +89,7 @@ SoundFileWriter::~SoundFileWriter() = default;
 bool SoundFileWriter::open(const std::string& path, const SoundFileOptions& options, std::string& error)
 {
     const std::string ext = lower_extension(path);
-    int format = 0;
-    if (ext == "wav")
-        format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    else if (ext == "flac")
-        format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    else {
+    if (ext != "wav" && ext != "flac") {
         error = "'" + path + "': the output must be a .wav or .flac file";
         return false;
     }
@@ -117,18 +104,10 @@ bool SoundFileWriter::open(const std::string& path, const SoundFileOptions& opti
     auto s = std::make_unique<State>();
     s->options = options;
     s->path = path;
-    if (!s->output.open(path, error))
-        return false;
     const int rate = options.rate ? options.rate : kChipFileRate;
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = format;
-    s->file = sf_open(s->output.write_path().c_str(), SFM_WRITE, &info);
-    if (!s->file) {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+    s->file = ext == "wav" ? make_wav_file() : make_flac_file();
+    if (!s->file->open(path, rate, error))
         return false;
-    }
     if (options.rate && options.rate != kChipFileRate) {
         int rc = 0;
         s->resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &rc);
@@ -182,13 +161,7 @@ bool SoundFileWriter::finish(std::string& error)
         error = s.error;
         return false;
     }
-    const int rc = sf_close(s.file);
-    s.file = nullptr;
-    if (rc != 0) {
-        error = "cannot write '" + s.path + "': " + sf_error_number(rc);
-        return false;
-    }
-    return s.output.commit(error);
+    return s.file->finish(error);
 }
 
 }  // namespace render

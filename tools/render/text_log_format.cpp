@@ -7,16 +7,15 @@
 
 namespace render {
 
-std::vector<uint8_t> write_text_log(const Capture& capture)
+void TextLogWriter::add(const RegisterWrite& w)
 {
-    std::string text;
     char line[64];
-    for (const auto& w : capture.writes) {
-        std::snprintf(line, sizeof line, "%llu %02X %02X\n", static_cast<unsigned long long>(sample_index(w.time)), w.reg, w.value);
-        text += line;
-    }
-    return std::vector<uint8_t>(text.begin(), text.end());
+    const int n = std::snprintf(line, sizeof line, "%llu %02X %02X\n", static_cast<unsigned long long>(sample_index(w.time)),
+                                w.reg, w.value);
+    out_.append(line, static_cast<size_t>(n));
 }
+
+std::vector<uint8_t> write_text_log(const Capture& capture) { return write_whole_capture<TextLogWriter>(capture); }
 
 namespace {
 bool parse_hex_byte(const std::string& s, uint8_t& out)

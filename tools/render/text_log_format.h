@@ -10,8 +10,19 @@
 #include <vector>
 
 #include "tools/render/capture.h"
+#include "tools/render/capture_writer.h"
 
 namespace render {
+
+class TextLogWriter final : public CaptureWriter {
+public:
+    explicit TextLogWriter(tools::ByteStore& out) : out_(out) {}
+    void add(const RegisterWrite& write) override;
+    void finish(Ticks) override {}
+
+private:
+    tools::ByteStore& out_;
+};
 
 std::vector<uint8_t> write_text_log(const Capture& capture);
 

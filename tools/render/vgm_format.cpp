@@ -13,25 +13,6 @@ constexpr uint32_t kYm3812Clock = kTicksPerSecond;
 
 uint64_t to_vgm_samples(Ticks t) { return scale_rounded(t, kVgmRate, kTicksPerSecond); }
 
-void put_wait(std::vector<uint8_t>& data, uint64_t n)
-{
-    while (n > 0) {
-        if (n <= 16) {
-            data.push_back(static_cast<uint8_t>(0x70 + n - 1));
-            return;
-        }
-        if (n == 735 || n == 882) {
-            data.push_back(n == 735 ? 0x62 : 0x63);
-            return;
-        }
-        const uint64_t k = std::min<uint64_t>(n, 0xFFFF);
-        data.push_back(0x61);
-        data.push_back(k & 0xFF);
-        data.push_back(static_cast<uint8_t>(k >> 8));
-        n -= k;
-    }
-}
-
 // Operand bytes of the commands a reader steps over (VGM 1.71 layout);
 // -1 for a command this reader does not know.
 int operand_length(uint8_t cmd)
@@ -55,36 +36,61 @@ int operand_length(uint8_t cmd)
 
 }  // namespace
 
-std::vector<uint8_t> write_vgm(const Capture& capture)
+VgmWriter::VgmWriter(tools::ByteStore& out) : out_(out)
 {
-    std::vector<uint8_t> data;
-    uint64_t at = 0;
-    for (const auto& w : capture.writes) {
-        const uint64_t s = to_vgm_samples(w.time);
-        if (s > at) {
-            put_wait(data, s - at);
-            at = s;
-        }
-        data.push_back(0x5A);
-        data.push_back(w.reg);
-        data.push_back(w.value);
-    }
-    const uint64_t total = std::max(at, to_vgm_samples(capture.end));
-    put_wait(data, total - at);
-    data.push_back(0x66);
-
-    std::vector<uint8_t> out(kHeaderSize, 0);
-    std::memcpy(out.data(), "Vgm ", 4);
-    put_u32(out, 0x08, kVersion);
-    put_u32(out, 0x18, static_cast<uint32_t>(total));
-    put_u32(out, 0x1C, 0);
-    put_u32(out, 0x20, 0);
-    put_u32(out, 0x34, static_cast<uint32_t>(kHeaderSize - 0x34));
-    put_u32(out, 0x50, kYm3812Clock);
-    out.insert(out.end(), data.begin(), data.end());
-    put_u32(out, 0x04, static_cast<uint32_t>(out.size() - 0x04));
-    return out;
+    const uint8_t header[kHeaderSize] = {};
+    out_.append(header, sizeof header);
 }
+
+void VgmWriter::put_wait(uint64_t n)
+{
+    while (n > 0) {
+        if (n <= 16) {
+            out_.append(static_cast<uint8_t>(0x70 + n - 1));
+            return;
+        }
+        if (n == 735 || n == 882) {
+            out_.append(n == 735 ? 0x62 : 0x63);
+            return;
+        }
+        const uint64_t k = std::min<uint64_t>(n, 0xFFFF);
+        const uint8_t wait[3] = {0x61, static_cast<uint8_t>(k & 0xFF), static_cast<uint8_t>(k >> 8)};
+        out_.append(wait, sizeof wait);
+        n -= k;
+    }
+}
+
+void VgmWriter::add(const RegisterWrite& w)
+{
+    const uint64_t s = to_vgm_samples(w.time);
+    if (s > at_) {
+        put_wait(s - at_);
+        at_ = s;
+    }
+    const uint8_t command[3] = {0x5A, w.reg, w.value};
+    out_.append(command, sizeof command);
+}
+
+void VgmWriter::finish(Ticks end)
+{
+    const uint64_t total = std::max(at_, to_vgm_samples(end));
+    put_wait(total - at_);
+    at_ = total;
+    out_.append(0x66);
+
+    std::vector<uint8_t> header(kHeaderSize, 0);
+    std::memcpy(header.data(), "Vgm ", 4);
+    put_u32(header, 0x04, static_cast<uint32_t>(out_.size() - 0x04));
+    put_u32(header, 0x08, kVersion);
+    put_u32(header, 0x18, static_cast<uint32_t>(total));
+    put_u32(header, 0x1C, 0);
+    put_u32(header, 0x20, 0);
+    put_u32(header, 0x34, static_cast<uint32_t>(kHeaderSize - 0x34));
+    put_u32(header, 0x50, kYm3812Clock);
+    out_.write_at(0, header.data(), header.size());
+}
+
+std::vector<uint8_t> write_vgm(const Capture& capture) { return write_whole_capture<VgmWriter>(capture); }
 
 bool read_vgm(const std::vector<uint8_t>& bytes, Capture& capture, std::string& error)
 {

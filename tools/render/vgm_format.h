@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/render/capture.h"
+#include "tools/render/capture_writer.h"
 
 namespace render {
 
@@ -20,6 +21,19 @@ constexpr uint32_t kVgmRate = 44100;
 
 // A write at chip time t goes at round(t x 44,100) samples, so the waits
 // add up with less than half a sample of error at every write.
+class VgmWriter final : public CaptureWriter {
+public:
+    explicit VgmWriter(tools::ByteStore& out);
+    void add(const RegisterWrite& write) override;
+    void finish(Ticks end) override;
+
+private:
+    void put_wait(uint64_t n);
+
+    tools::ByteStore& out_;
+    uint64_t at_ = 0;  // in samples at 44,100 Hz
+};
+
 std::vector<uint8_t> write_vgm(const Capture& capture);
 
 // Reads the YM3812 writes (of the first chip) and the waits; writes to

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "tools/midi/midi_song.h"
 #include "tools/render/live_audio.h"
 #include "tools/render/render_job.h"
 
@@ -14,10 +15,12 @@ int cmd_play(const Args& args)
     tools::CommandLine cl("sdtool play",
                           "Plays what sdtool render would write, live through the sound device (SDL2).");
     render::add_source_options(cl, source);
+    MidiFileOption midi_in;
+    add_midi_file_option(cl, midi_in);
     if (auto done = cl.parse(args))
         return *done;
     const auto fail = [&cl](const std::string& message, int code) { return cl.fail(message, code); };
-    if (!render::check_source(source, error))
+    if (!add_midi_song_to_source(midi_in, source, error) || !render::check_source(source, error))
         return fail(error, 2);
     render::LiveAudio audio;
     if (!audio.open(error))

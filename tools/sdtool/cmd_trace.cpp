@@ -2,14 +2,16 @@
 // every OPL2 register data write.
 //
 //   sdtool trace [--load POS=FILE]... [--song-table POS] [--request STEP:SONG]...
-//                --steps N [--state] [--dump-space FILE]
+//                [--midi-file FILE [--midi-map MAP]] --steps N [--state] [--dump-space FILE]
 //
 // Start state: the simulated PC with sounddrv installed by its own program
 // entry (built-in bank in place, reset_engine done, bank 0 selected, queue
 // empty, every global at its load value), the timer held back so that the
 // steps of the trace are the only ones; writes made before step 0 are not
 // printed. Then the --load files are copied in, in order, and
-// --song-table sets song_table. Each --request is queued just before its
+// --song-table sets song_table. --midi-file imports a MIDI file, loads it
+// behind the bank (after the --load files) and requests its conductor
+// just before step 0. Each --request is queued just before its
 // step (steps count from 0), several per step in command-line order.
 // Output: "STEP RR VV" per data write (STEP decimal, RR register and VV value
 // as two lowercase hex digits); with --state one line of JSON after the
@@ -32,6 +34,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/file_io.h"
 #include "tools/common/number_text.h"
+#include "tools/midi/midi_song.h"
 #include "tools/script/installed_driver.h"
 
 namespace {
@@ -127,11 +130,24 @@ int cmd_trace(const Args& args)
     tools::CommandLine cl("sdtool trace", "Runs sequencer steps on the driver as installed and prints every OPL2 "
                                           "register data write.");
     declare(cl, o);
+    MidiFileOption midi_in;
+    add_midi_file_option(cl, midi_in);
     if (auto done = cl.parse(args))
         return *done;
+    if (!midi_in.path.empty() || !midi_in.map_path.empty()) {
+        MidiSong song;
+        std::string error;
+        if (midi_in.path.empty())
+            return cl.fail("--midi-map goes with --midi-file");
+        if (!make_midi_song(midi_in, song, error))
+            return cl.fail(error);
+        for (auto& [position, bytes] : song.loads)
+            o.loads.push_back({position, midi_in.path, bytes});
+        o.requests.insert(o.requests.begin(), {0, uint16_t(midi::kDefaultFirstSong)});
+    }
     for (auto& load : o.loads) {
         std::string error;
-        if (!tools::read_whole_file(load.path, load.bytes, error))
+        if (load.bytes.empty() && !tools::read_whole_file(load.path, load.bytes, error))
             return cl.fail(error);
         if (load.pos + load.bytes.size() > sizeof data_space)
             return cl.fail("'" + load.path + "' does not fit into the data space at " + std::to_string(load.pos));

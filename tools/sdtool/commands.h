@@ -19,4 +19,6 @@ int cmd_mkmusic(const Args& args);
 int cmd_render(const Args& args);
 int cmd_play(const Args& args);
 int cmd_analyze(const Args& args);
+int cmd_roll(const Args& args);
 int cmd_sdk(const Args& args);
+int cmd_import_midi(const Args& args);

@@ -26,9 +26,11 @@ const Subcommand kSubcommands[] = {
     {"disasm", cmd_disasm, "turn an image or a Sequence back into Sequence text"},
     {"bank", cmd_bank, "list the built-in songs and instruments"},
     {"analyze", cmd_analyze, "list a piece's notes, held clashes, part levels and loop point"},
+    {"roll", cmd_roll, "draw a piece as a piano roll and a channel view (PNG or SVG)"},
     {"convert", cmd_convert, "convert a music file as the driver would"},
     {"mkmusic", cmd_mkmusic, "build a music file from a readable description"},
     {"sdk", cmd_sdk, "write or check the game programmer's header and include file"},
+    {"import-midi", cmd_import_midi, "turn a Standard MIDI File into Sequence text"},
 };
 
 // Runs a subcommand and makes sure that what it printed reached stdout.
@@ -52,7 +54,7 @@ int help()
 {
     std::printf("usage: sdtool COMMAND [ARGS...]   (sdtool COMMAND --help for its options)\n\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::printf("  %-8s %s\n", s.name, s.summary);
+        std::printf("  %-11s %s\n", s.name, s.summary);
     return 0;
 }
 
