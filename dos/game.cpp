@@ -555,7 +555,7 @@ void command_sampleend()
 {
     line_value("position", call_driver(0xC01E).ax);
     call_driver(0xC009);
-    line_value("status", static_cast<uint16_t>(in_port(0x388) & 0xE0));
+    line_value("status", static_cast<uint16_t>(in_port(opl2::kStatusPort) & opl2::kStatusFlags));
     call_driver(0xC00E);
 }
 

@@ -60,6 +60,7 @@ void Chip::reset()
     // earlier than from a counter at 0).
     for (int i = 0; i < 4; ++i) {
         previous_shifts_ = envelope_clock_.shifts();
+        previous_stepping_ = envelope_clock_.stepping_rates();
         envelope_clock_.advance();
     }
     lfo_.reset();
@@ -271,15 +272,12 @@ void Chip::prepare_block(BlockClock& clock, int k)
     clock.next_lfo = lfo_;
     clock.vibrato_moves = clock.next_lfo.advance(uint32_t(k));
     clock.next_tremolo = clock.next_lfo.tremolo();
-    clock.stepping = 0;
-    for (int i = 0; i < k; ++i) {
-        clock.shifts[i] = envelope_clock_.shifts();
-        clock.stepping |= envelope_clock_.stepping_rates();
-        envelope_clock_.advance();
-    }
+    clock.previous_stepping = previous_stepping_;
+    clock.stepping = envelope_clock_.run(clock.shifts, k);
     clock.shifts[k] = envelope_clock_.shifts();
     clock.stepping |= envelope_clock_.stepping_rates();
     previous_shifts_ = clock.shifts[k - 1];
+    previous_stepping_ = clock.stepping;
     follow_drum_phases(clock, k);
     if (!regs_.rhythm()) {
         noise_.owe(18 * uint64_t(k));
@@ -315,14 +313,16 @@ void PhaseView::run(const Operator& op, bool restart, int k, uint16_t* now_seen,
         before = k >= 2 ? (second + uint32_t(k - 2) * step) & 0x7FFFF : now;
         now = (second + uint32_t(k - 1) * step) & 0x7FFFF;
     } else {
+        uint32_t seen_now = now, seen_before = before;
         for (int i = 0; i < k; ++i) {
-            now_seen[i] = static_cast<uint16_t>(now >> 9);
+            now_seen[i] = static_cast<uint16_t>(seen_now >> 9);
             if (before_seen)
-                before_seen[i] = static_cast<uint16_t>(before >> 9);
-            const uint32_t next = ((i == 0 && restart ? 0 : now) + (i == 0 ? last_step : step)) & 0x7FFFF;
-            before = now;
-            now = next;
+                before_seen[i] = static_cast<uint16_t>(seen_before >> 9);
+            seen_before = seen_now;
+            seen_now = i == 0 ? ((restart ? 0 : seen_now) + last_step) & 0x7FFFF : (seen_now + step) & 0x7FFFF;
         }
+        now = seen_now;
+        before = seen_before;
     }
     last_step = step;
 }
@@ -401,6 +401,69 @@ inline void run_pair_samples(Operator& m, Operator& c, const uint8_t* const* shi
     }
 }
 
+// run_pair_samples for two operators whose envelopes both hold still:
+// each reads its waveform into the slice of the output table that its
+// fixed attenuation selects, and the phases run in the top bits of a
+// 32-bit word (19 bits << 13), so that they wrap by themselves. Only what
+// the loop changes is kept in registers and written back at its end.
+template <bool ModulatorLate, bool WithFeedback, bool Additive>
+inline void run_still_pair(Operator& m, Operator& c, int from, int to, int32_t* mix, int32_t* modulator_mix, Feedback fb)
+{
+    constexpr int kPhaseLift = 13;  // 19-bit accumulator to the word's top
+    constexpr int kIndexShift = 32 - 10;
+    const int16_t* m_table = kOutput.data() + (static_cast<uint32_t>(m.still_attenuation()) << 3);
+    const int16_t* c_table = kOutput.data() + (static_cast<uint32_t>(c.still_attenuation()) << 3);
+#if defined(__GNUC__)
+    // Kept as two pointers: taken apart again into the table and two
+    // offsets they hold three registers and cost an add per lookup.
+    asm("" : "+r"(m_table), "+r"(c_table));
+#endif
+    const uint16_t* const m_wave = m.wave;
+    const uint16_t* const c_wave = c.wave;
+    const uint32_t m_step = m.phase_step << kPhaseLift, c_step = c.phase_step << kPhaseLift;
+    uint32_t m_phase = m.phase << kPhaseLift, c_phase = c.phase << kPhaseLift;
+    int32_t m_out = m.out, m_previous = m.previous_out, c_out = c.out, c_previous = c.previous_out;
+    const int shift = fb.shift;
+    auto sample = [&](int i) {
+        const int32_t f = WithFeedback ? (m_out + m_previous) >> shift : 0;
+        if (ModulatorLate) {
+            const int32_t heard_modulator = m_out;
+            c_previous = c_out;
+            c_out = c_table[c_wave[((c_phase >> kIndexShift) + static_cast<uint32_t>(Additive ? 0 : m_out)) & 0x3FF]];
+            m_previous = m_out;
+            m_out = m_table[m_wave[((m_phase >> kIndexShift) + static_cast<uint32_t>(f)) & 0x3FF]];
+            mix[i] += c_out;
+            if (Additive)
+                modulator_mix[i] += heard_modulator;
+        } else {
+            m_previous = m_out;
+            m_out = m_table[m_wave[((m_phase >> kIndexShift) + static_cast<uint32_t>(f)) & 0x3FF]];
+            c_previous = c_out;
+            c_out = c_table[c_wave[((c_phase >> kIndexShift) + static_cast<uint32_t>(Additive ? 0 : m_out)) & 0x3FF]];
+            mix[i] += c_out;
+            if (Additive)
+                modulator_mix[i] += m_out;
+        }
+        m_phase += m_step;
+        c_phase += c_step;
+    };
+    // Two samples a turn: the outputs and the ones before them then trade
+    // places without moves.
+    int i = from;
+    for (; i + 1 < to; i += 2) {
+        sample(i);
+        sample(i + 1);
+    }
+    if (i < to)
+        sample(i);
+    m.phase = m_phase >> kPhaseLift;
+    c.phase = c_phase >> kPhaseLift;
+    m.out = m_out;
+    m.previous_out = m_previous;
+    c.out = c_out;
+    c.previous_out = c_previous;
+}
+
 template <bool ModulatorLate>
 inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts, uint64_t stepping, int from, int to,
                       int32_t* mix, int32_t* modulator_mix, bool additive, Feedback fb)
@@ -413,6 +476,14 @@ inline void run_pairs(Operator& m, Operator& c, const Chip::BlockShifts& shifts,
     if (still & 1)
         c.heard = -1;
     const bool with_fb = fb.mask != 0;
+    if (still == 3) {
+        switch (with_fb * 2 + additive) {
+        case 0: return run_still_pair<ModulatorLate, false, false>(m, c, from, to, mix, modulator_mix, fb);
+        case 1: return run_still_pair<ModulatorLate, false, true>(m, c, from, to, mix, modulator_mix, fb);
+        case 2: return run_still_pair<ModulatorLate, true, false>(m, c, from, to, mix, modulator_mix, fb);
+        default: return run_still_pair<ModulatorLate, true, true>(m, c, from, to, mix, modulator_mix, fb);
+        }
+    }
     switch (still * 2 + with_fb) {
     case 0: return run_pair_samples<ModulatorLate, false, false, false>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
     case 1: return run_pair_samples<ModulatorLate, false, false, true>(m, c, shifts, from, to, mix, modulator_mix, additive, fb);
@@ -502,7 +573,7 @@ void Chip::clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int3
 // the phase that `make_phase` builds. A silent drum only moves its phase.
 // In its key-on sample the phase bits are `phase_at_key_on` if given.
 template <bool AfterWrite, class UsePhase, class MakePhase>
-inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhase use_phase,
+inline void clock_drum(Operator& op, bool silent, bool still, uint16_t still_atten, const uint8_t* shifts, UsePhase use_phase,
                        MakePhase make_phase, int phase_at_key_on = -1)
 {
     if (!AfterWrite && silent) {
@@ -514,15 +585,27 @@ inline void clock_drum(Operator& op, bool silent, const uint8_t* shifts, UsePhas
         op.out = (op.wave[make_phase() & 0x3FF] & kNegative) ? -1 : 0;
         return;
     }
-    bool restart;
-    const uint16_t atten = op.clock_envelope<AfterWrite>(shifts, restart);
+    bool restart = false;
+    const uint16_t atten = !AfterWrite && still ? still_atten : op.clock_envelope<AfterWrite>(shifts, restart);
     const uint32_t p = op.clock_phase<AfterWrite>(restart);
     use_phase(restart && phase_at_key_on >= 0 ? uint32_t(phase_at_key_on) : p);
     op.render(make_phase(), atten);
 }
 
+// clock_slot, or for an envelope that holds still through the run
+// (Operator::envelope_still) its phase and output alone.
 template <bool AfterWrite>
-void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix)
+inline int16_t clock_slot_unless_still(Operator& op, bool still, uint16_t still_atten, const uint8_t* shifts,
+                                       int32_t modulation)
+{
+    if (!AfterWrite && still)
+        return run_slot<true>(op, shifts, modulation, still_atten);
+    return clock_slot<AfterWrite>(op, shifts, modulation);
+}
+
+template <bool AfterWrite>
+void Chip::clock_rhythm_samples(Operator* __restrict ops, const BlockClock& clock, int from, int to,
+                                int32_t* __restrict bass_mix, int32_t* __restrict drum_mix)
 {
     Operator& bd_mod = ops[0];
     Operator& hh = ops[1];
@@ -536,6 +619,16 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
     const bool bd_additive = regs_.additive(6);
     const bool bd_silent = bd_mod.silent() && bd_car.silent();
     const bool hh_silent = hh.silent(), tom_silent = tom.silent(), sd_silent = sd.silent(), tc_silent = tc.silent();
+    // The drums run on the envelope clock of the sample before: still
+    // through this block and the last sample of the one before.
+    bool still[6];
+    uint16_t still_atten[6];
+    for (int s = 0; s < 6; ++s) {
+        still[s] = !AfterWrite && ops[s].envelope_still(clock.stepping | clock.previous_stepping);
+        still_atten[s] = ops[s].still_attenuation();
+        if (still[s])
+            ops[s].heard = -1;
+    }
     uint32_t hh2 = hh_bit2_, hh3 = hh_bit3_, hh7 = hh_bit7_, hh8 = hh_bit8_, tc3 = tc_bit3_, tc5 = tc_bit5_;
 
     for (int i = from; i < to; ++i) {
@@ -546,8 +639,8 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
             const int16_t m = clock_silent_slot(bd_mod, feedback(bd_mod, bd_fb));
             clock_silent_slot(bd_car, bd_additive ? 0 : m);
         } else {
-            const int16_t m = clock_slot<AfterWrite>(bd_mod, shifts, feedback(bd_mod, bd_fb));
-            clock_slot<AfterWrite>(bd_car, shifts, bd_additive ? 0 : m);
+            const int16_t m = clock_slot_unless_still<AfterWrite>(bd_mod, still[0], still_atten[0], shifts, feedback(bd_mod, bd_fb));
+            clock_slot_unless_still<AfterWrite>(bd_car, still[3], still_atten[3], shifts, bd_additive ? 0 : m);
         }
         // Hi-hat: its own phase bits 2, 3, 7 and 8 with the cymbal's 3 and 5
         // make one bit; the noise picks one of two fillers below it.
@@ -557,7 +650,7 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         const uint32_t early_hh2 = (hh_seen >> 2) & 1, early_hh3 = (hh_seen >> 3) & 1, early_hh7 = (hh_seen >> 7) & 1,
                        early_hh8 = (hh_seen >> 8) & 1;
         clock_drum<AfterWrite>(
-            hh, hh_silent, shifts,
+            hh, hh_silent, still[1], still_atten[1], shifts,
             [&](uint32_t p) {
                 hh2 = (p >> 2) & 1;
                 hh3 = (p >> 3) & 1;
@@ -573,15 +666,15 @@ void Chip::clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from
         if (!AfterWrite && tom_silent)
             clock_silent_slot(tom, 0);
         else
-            clock_slot<AfterWrite>(tom, shifts, 0);
+            clock_slot_unless_still<AfterWrite>(tom, still[2], still_atten[2], shifts, 0);
         // Snare drum: the hi-hat's bit 8 of the sample before (rhy_sd), and
         // that bit XOR the noise below it.
         const uint32_t noise_sd = clock.noise_sd[i] & 1;
         clock_drum<AfterWrite>(
-            sd, sd_silent, shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
+            sd, sd_silent, still[4], still_atten[4], shifts, [](uint32_t) {}, [&] { return (early_hh8 << 9) | ((early_hh8 ^ noise_sd) << 8); });
         // Top cymbal: the combined bit over the constant 0x100.
         clock_drum<AfterWrite>(
-            tc, tc_silent, shifts,
+            tc, tc_silent, still[5], still_atten[5], shifts,
             [&](uint32_t p) {
                 tc3 = (p >> 3) & 1;
                 tc5 = (p >> 5) & 1;
@@ -635,36 +728,44 @@ template <bool Dac>
 void Chip::run(int16_t* out, size_t n)
 {
     BlockClock clock;
-    int32_t front[kBlock];
-    int32_t back[kBlock];
+    // The mix of each sample of a block, after the samples still on their
+    // way to the output (below): voices 0..5 and the drums, voices 6..8.
+    int32_t front[1 + kBlock];
+    int32_t back[2 + kBlock];
+    int32_t drums[kBlock];
     size_t done = 0;
     while (done < n) {
         const int k = (deferred_feedback_ | deferred_slots_) ? 1 : static_cast<int>(std::min<size_t>(n - done, lfo_.samples_to_change()));
         prepare_block(clock, k);
-        std::fill(front, front + k, 0);
-        std::fill(back, back + k, 0);
-        for (int v = 0; v < 3; ++v)
-            clock_voice<true>(v, clock, k, front, front);
-        for (int v = 3; v < 6; ++v)
-            clock_voice<false>(v, clock, k, front, front);
-        int32_t drums[kBlock + 1] = {};
-        if (regs_.rhythm())
-            clock_rhythm(clock, k, front, drums);
-        else
-            for (int v = 6; v < 9; ++v)
-                clock_voice<false>(v, clock, k, back, front);
         // A sample reaches the output one sample after it is made (every
         // reference log: our renders were one sample early), and the
         // carriers of voices 6..8 one more sample later still (ch6..ch8
         // against ch3..ch5; their modulators, heard with connection 1, are
         // not late: voice 8 in busy9).
+        front[0] = front_voices_;
+        back[0] = late_voices_;
+        back[1] = middle_voices_;
+        int32_t* const front_mix = front + 1;
+        int32_t* const back_mix = back + 2;
+        std::fill(front_mix, front_mix + k, 0);
+        std::fill(back_mix, back_mix + k, 0);
+        std::fill(drums, drums + k, 0);
+        for (int v = 0; v < 3; ++v)
+            clock_voice<true>(v, clock, k, front_mix, front_mix);
+        for (int v = 3; v < 6; ++v)
+            clock_voice<false>(v, clock, k, front_mix, front_mix);
+        if (regs_.rhythm())
+            clock_rhythm(clock, k, front_mix, drums);
+        else
+            for (int v = 6; v < 9; ++v)
+                clock_voice<false>(v, clock, k, back_mix, front_mix);
         for (int i = 0; i < k; ++i) {
-            const int32_t sum = std::clamp(front_voices_ + late_voices_ + drums[i], -32768, 32767);
-            front_voices_ = front[i];
-            late_voices_ = middle_voices_;
-            middle_voices_ = back[i];
+            const int32_t sum = std::clamp(front[i] + back[i] + drums[i], -32768, 32767);
             out[done + i] = Dac ? dac_shape(static_cast<int16_t>(sum)) : static_cast<int16_t>(sum);
         }
+        front_voices_ = front[k];
+        late_voices_ = back[k];
+        middle_voices_ = back[k + 1];
         end_of_block(k);
         done += static_cast<size_t>(k);
         for (int v = 0; v < kVoices; ++v)

@@ -81,6 +81,7 @@ private:
         uint16_t cymbal_now[kBlock];
         uint16_t cymbal_before[kBlock];
         const uint8_t* previous_shifts;  // of the sample before the block
+        uint64_t previous_stepping;      // of the block before (those shifts among them)
         // The LFO after the block: what voices 0..2's modulators see in
         // its last sample.
         Lfo next_lfo;
@@ -96,7 +97,9 @@ private:
     void clock_voice(int v, const BlockClock& clock, int k, int32_t* mix, int32_t* modulator_mix);
     void clock_rhythm(const BlockClock& clock, int k, int32_t* bass_mix, int32_t* drum_mix);
     template <bool AfterWrite>
-    void clock_rhythm_samples(Operator* ops, const BlockClock& clock, int from, int to, int32_t* bass_mix, int32_t* drum_mix);
+    // The drums, their operators and the two mixes are four separate arrays.
+    void clock_rhythm_samples(Operator* __restrict ops, const BlockClock& clock, int from, int to,
+                              int32_t* __restrict bass_mix, int32_t* __restrict drum_mix);
     void end_of_block(int k);
 
     void refresh_slot(int s);
@@ -138,6 +141,7 @@ private:
     uint32_t deferred_feedback_ = 0;   // voices whose modulator sees a new one a sample later
     uint32_t deferred_slots_ = 0;      // slots that see their operator registers a sample later
     const uint8_t* previous_shifts_ = nullptr;
+    uint64_t previous_stepping_ = 0;  // the rates that stepped in the last block
     uint64_t samples_ = 0;
     uint64_t written_at_ = 0;  // samples_ at the last register write
 };

@@ -13,7 +13,9 @@ inline int16_t dac_shape(int16_t sample)
 {
     // Significant bits beside the sign; the exponent keeps 9 of them.
     const int v = sample;
-    const unsigned bits = 32 - std::countl_zero(static_cast<unsigned>(v ^ (v >> 31)));
+    // (| 1: the same count for every value but 0, which keeps all its
+    // bits either way, and no test for a zero.)
+    const unsigned bits = 32 - std::countl_zero(static_cast<unsigned>(v ^ (v >> 31)) | 1u);
     const int exponent = bits > 9 ? static_cast<int>(bits) - 9 : 0;
     return static_cast<int16_t>((v >> exponent) * (1 << exponent));
 }

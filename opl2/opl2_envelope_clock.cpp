@@ -91,6 +91,38 @@ void EnvelopeClock::advance()
     select();
 }
 
+uint64_t EnvelopeClock::run(const uint8_t** shifts, int n)
+{
+    // advance() on locals: the table of shifts written may alias the
+    // clock's own bytes. The two samples of a counter tick are neighbours
+    // in the state table.
+    uint64_t stepping = 0;
+    uint64_t counter = counter_;
+    int odd = odd_sample_;
+    const ClockState* state = &kShiftTable[octave_][low_bits_][odd];
+    for (int i = 0; i < n; ++i) {
+        shifts[i] = state->shifts.data();
+        stepping |= state->stepping;
+        if (odd) {
+            const int zeros = std::countr_zero(counter | (uint64_t{1} << 13));
+            state = &kShiftTable[zeros > 12 ? 0 : zeros + 1][counter & 3][0];
+            ++counter;
+        } else {
+            ++state;
+        }
+        odd ^= 1;
+    }
+    if (counter != counter_) {
+        const int zeros = std::countr_zero((counter - 1) | (uint64_t{1} << 13));
+        octave_ = zeros > 12 ? 0 : static_cast<uint8_t>(zeros + 1);
+        low_bits_ = (counter - 1) & 3;
+    }
+    counter_ = counter;
+    odd_sample_ = static_cast<uint8_t>(odd);
+    select();
+    return stepping;
+}
+
 void EnvelopeClock::select()
 {
     const ClockState& state = kShiftTable[octave_][low_bits_][odd_sample_];

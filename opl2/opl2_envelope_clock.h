@@ -31,6 +31,10 @@ public:
     // End of a sample: the counter moves on every second call.
     void advance();
 
+    // The shifts of the next n samples, in turn, into `shifts`, moving on
+    // past them; returns the rates that step in any of them.
+    uint64_t run(const uint8_t** shifts, int n);
+
 private:
     void select();
 

@@ -19,7 +19,7 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=unde
 # Tools the build runs (generators) are instrumented as well; leaks in them
 # are not this script's subject.
 export ASAN_OPTIONS=detect_leaks=0
-cmake -S . -B build-fuzz -G Ninja -DSOUNDDRV_FUZZ=ON -DSOUNDDRV_BENCH=OFF \
+cmake -S . -B build-fuzz -G Ninja -DSOUNDDRV_FUZZ=ON -DSOUNDDRV_BENCH=OFF -DSOUNDDRV_WEB=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
 mapfile -t targets < <(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p' | sort -u)

@@ -3,13 +3,13 @@
 # ./build-asan (g++, any finding fatal) and runs the unit and tool tests
 # there. The DOS programs and their DOSBox tests are left out: they are
 # real-mode code that no sanitizer instruments, and the normal build runs
-# them.
+# them; so is the studio page (WebAssembly, tested by the normal build).
 #
 # usage: scripts/test_sanitized.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-asan -G Ninja -DSOUNDDRV_DOS=OFF -DSOUNDDRV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-asan -G Ninja -DSOUNDDRV_DOS=OFF -DSOUNDDRV_WEB=OFF -DSOUNDDRV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null

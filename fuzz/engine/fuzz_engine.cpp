@@ -17,6 +17,7 @@
 
 #include "driver/engine/data_space.h"
 #include "driver/engine/engine.h"
+#include "driver/engine/pulse_effect.h"
 #include "driver/engine/engine_state.h"
 #include "driver/engine/register_recorder.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "chip/opl2_register_map.h"
 #include "platform/host/dos_fault_hook.h"
 #include "platform/platform.h"
 
@@ -21,8 +22,8 @@ void install()
             return false;
         case host::DosService::set_vector:
             if (chip_write_inside_set_vector) {
-                platform::out_port(0x388, 0xA0);
-                platform::out_port(0x389, 0x00);
+                platform::out_port(opl2::kIndexPort, opl2::kFNumberLow);
+                platform::out_port(opl2::kDataPort, 0x00);
             }
             return false;
         case host::DosService::read:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "dos_faults.h"
 #include "driver/samples/sample_bank.h"
 #include "driver/samples/sample_playback.h"
@@ -122,7 +123,7 @@ protected:
     {
         index_writes.clear();
         host::set_port_observer([this](const host::PortAccess& a) {
-            if (a.write && a.port == 0x388)
+            if (a.write && a.port == opl2::kIndexPort)
                 index_writes.push_back(a.value);
         });
     }

@@ -2,6 +2,7 @@
 // to the BIOS clock, stop and restart.
 #include <functional>
 
+#include "chip/opl2_register_map.h"
 #include "driver/services/driver_functions.h"
 #include "driver_fixture.h"
 
@@ -146,7 +147,7 @@ protected:
     {
         std::vector<size_t> at;
         for (size_t i = 0; i < seen.size(); ++i)
-            if (seen[i].port.port != 0x388 && seen[i].port.port != 0x389)
+            if (seen[i].port.port != opl2::kIndexPort && seen[i].port.port != opl2::kDataPort)
                 at.push_back(i);
         return at;
     }

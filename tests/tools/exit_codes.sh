@@ -33,6 +33,9 @@ done <<'CASES'
 0|Usage: sdtool mkmusic|mkmusic --help
 0|Usage: sdtool import-midi|import-midi --help
 0|Usage: sdtool roll|roll --help
+0|Usage: sdtool analyze|analyze --help
+0|Usage: sdtool soak|soak --help
+0|Usage: sdtool sdk|sdk --help
 2|sdtool trace: .*--bogus|trace --steps 1 --bogus
 2|sdtool run: .*--bogus|run --bogus x.txt
 2|sdtool render: .*--bogus|render --song 1 --bogus
@@ -44,6 +47,9 @@ done <<'CASES'
 2|sdtool mkmusic: .*--bogus|mkmusic x.desc -o x --bogus
 2|sdtool import-midi: .*--bogus|import-midi x.mid -o x --bogus
 2|sdtool roll: .*--bogus|roll --song 1 -o x.png --bogus
+2|sdtool analyze: .*--bogus|analyze --song 1 --bogus
+2|sdtool soak: .*--bogus|soak --seconds 1 --seed 1 --bogus
+2|sdtool sdk: .*--bogus|sdk --table --bogus
 2|sdtool disasm: --base: '0x' is not a number|disasm --base 0x
 2|sdtool bank: --base: '-1' is not a number|bank --base -1
 2|sdtool trace: --steps: '1e3' is not a number|trace --steps 1e3
@@ -65,6 +71,7 @@ done <<'CASES'
 2|sdtool render: cannot read 'missing.dro': No such file or directory|render --from missing.dro -o x.wav
 2|sdtool render: cannot read 'missing.txt': No such file or directory|render --script missing.txt -o x.wav
 2|sdtool trace: cannot read 'missing.bin': No such file or directory|trace --load 0x100=missing.bin --steps 1
+2|sdtool sdk: cannot read 'missing/sounddrv.h': No such file or directory|sdk --check missing
 1|sdtool disasm: cannot write 'dir': it is a directory|disasm -o dir
 1|sdtool roll: cannot write 'dir.png': it is a directory|roll --song 1 -o dir.png
 1|sdtool asm: cannot write 'dir': it is a directory|asm good.sds -o dir

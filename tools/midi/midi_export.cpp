@@ -11,12 +11,14 @@ namespace {
 
 constexpr int kDrumChannel = 9;
 // The registers that make an instrument's sound, whatever its levels.
-constexpr int kTimbreBytes[] = {0, 1, 2, 3, 4, 7, 8, 9, 10};
+constexpr int kTimbreBytes[] = {modulator_character,     carrier_character,     feedback_connection,
+                                modulator_waveform,      carrier_waveform,      modulator_attack_decay,
+                                carrier_attack_decay,    modulator_sustain_release, carrier_sustain_release};
 
 int matching_instrument(const render::PlayedNote& n, const uint8_t* instruments, int count)
 {
     for (int i = 0; i < count; ++i) {
-        const uint8_t* r = instruments + 11 * i;
+        const uint8_t* r = instruments + kInstrumentSize * i;
         if (std::all_of(std::begin(kTimbreBytes), std::end(kTimbreBytes), [&](int b) { return r[b] == n.registers[b]; }))
             return i;
     }
@@ -49,7 +51,9 @@ MidiOutput export_played_music(const render::PlayedMusic& music, const uint8_t* 
         const int instrument = matching_instrument(n, instruments, instrument_count);
         int velocity = 100;
         if (instrument >= 0) {
-            const int offset = (n.registers[6] & 0x3F) - (instruments[11 * instrument + 6] & 0x3F);
+            const uint8_t* r = instruments + kInstrumentSize * instrument;
+            const int offset = (n.registers[carrier_ksl_attenuation] & opl2::kTotalLevelField) -
+                               (r[carrier_ksl_attenuation] & opl2::kTotalLevelField);
             velocity = level_of_attenuation(std::max(0, offset));
             const int program = program_of_instrument(instrument);
             if (program != programs[ch])

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "chip/opl2_register_map.h"
+
 namespace midi {
 namespace {
 
@@ -180,23 +182,23 @@ int level_of_attenuation(int attenuation)
 uint8_t drum_of_key(int key)
 {
     switch (key) {
-    case 35: case 36: return 0x10;                                   // bass drums
-    case 37: case 38: case 39: case 40: return 0x08;                 // side stick, snares, clap
+    case 35: case 36: return opl2::kBassDrumKey;                     // bass drums
+    case 37: case 38: case 39: case 40: return opl2::kSnareKey;      // side stick, snares, clap
     case 41: case 43: case 45: case 47: case 48: case 50:            // toms
     case 60: case 61: case 62: case 63: case 64: case 65: case 66:   // bongos, congas, timbales
-    case 76: case 77: case 78: case 79: return 0x04;                 // woodblocks, cuicas
-    case 49: case 51: case 52: case 53: case 55: case 57: case 59: return 0x02;  // cymbals
-    default: return 0x01;                                            // hi-hats and small percussion
+    case 76: case 77: case 78: case 79: return opl2::kTomTomKey;     // woodblocks, cuicas
+    case 49: case 51: case 52: case 53: case 55: case 57: case 59: return opl2::kCymbalKey;  // cymbals
+    default: return opl2::kHiHatKey;                                 // hi-hats and small percussion
     }
 }
 
 int key_of_drum(uint8_t bit)
 {
     switch (bit) {
-    case 0x10: return 36;
-    case 0x08: return 38;
-    case 0x04: return 45;
-    case 0x02: return 49;
+    case opl2::kBassDrumKey: return 36;
+    case opl2::kSnareKey: return 38;
+    case opl2::kTomTomKey: return 45;
+    case opl2::kCymbalKey: return 49;
     default: return 42;
     }
 }

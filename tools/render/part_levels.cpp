@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 
+#include "chip/opl2_register_map.h"
 #include "tools/render/chip_timeline.h"
 
 namespace render {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr double kChipHz = double(kTicksPerSecond) / double(kTicksPerSample);
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint8_t kRhythmMode = 0x20;
 
 // Whether a key bit of voice v reaches the chip when `part` plays alone.
 bool keys_reach(int part, int voice, bool rhythm)
@@ -88,12 +88,13 @@ double part_power_db(const Capture& capture, int part, double from, const std::v
         if (w.time > end)
             break;
         uint8_t value = w.value;
-        if (w.reg == 0xBD) {
-            rhythm = value & kRhythmMode;
+        if (w.reg == opl2::kRhythmRegister) {
+            rhythm = value & opl2::kRhythmMode;
             if (part != kDrumPart && part != kWholeMix)
-                value &= 0xE0;
-        } else if (w.reg >= 0xB0 && w.reg < 0xB0 + kVoices && !keys_reach(part, w.reg - 0xB0, rhythm)) {
-            value &= 0xDF;
+                value &= static_cast<uint8_t>(~opl2::kDrumKeys);
+        } else if (w.reg >= opl2::kKeyBlock && w.reg < opl2::kKeyBlock + kVoices &&
+                   !keys_reach(part, w.reg - opl2::kKeyBlock, rhythm)) {
+            value &= static_cast<uint8_t>(~opl2::kKeyOn);
         }
         chip.write(w.time, w.reg, value);
     }

@@ -16,8 +16,6 @@ constexpr double kSameTime = 0.003;  // seconds: events this close count as one 
 // loop may differ from the next by one sequencer step (13.7 ms).
 constexpr double kSameInLoop = 0.018;
 constexpr double kShortest = 0.002;  // seconds: shorter keyings are the passing states of a retune
-constexpr uint8_t kRhythmMode = 0x20;
-constexpr uint8_t kKeyOn = 0x20;
 
 double seconds(Ticks t) { return double(t) / double(kTicksPerSecond); }
 
@@ -48,7 +46,7 @@ uint8_t instrument_register(unsigned b, int voice)
     }
 }
 
-int fnum_of(const VoiceState& v) { return (v.b0 & 0x03) << 8 | v.a0; }
+int fnum_of(const VoiceState& v) { return (v.b0 & opl2::kFNumberHighField) << 8 | v.a0; }
 int block_of(const VoiceState& v) { return (v.b0 >> 2) & 7; }
 
 bool same_note(const PlayedNote& a, const PlayedNote& b, double shift)
@@ -127,10 +125,10 @@ PlayedMusic read_played_music(const Capture& capture)
     for (const RegisterWrite& w : capture.writes) {
         const double t = seconds(w.time);
         chip[w.reg] = w.value;
-        if (w.reg == 0xBD) {
-            const bool rhythm = w.value & kRhythmMode;
-            const uint8_t rising = static_cast<uint8_t>(w.value & ~bd & 0x1F);
-            if (rhythm && !(bd & kRhythmMode))
+        if (w.reg == opl2::kRhythmRegister) {
+            const bool rhythm = w.value & opl2::kRhythmMode;
+            const uint8_t rising = static_cast<uint8_t>(w.value & ~bd & opl2::kDrumKeys);
+            if (rhythm && !(bd & opl2::kRhythmMode))
                 for (int v = 6; v < kVoices; ++v) {
                     finish(voices[v], t);
                     end_keying(voices[v], t);
@@ -144,8 +142,8 @@ PlayedMusic read_played_music(const Capture& capture)
             bd = w.value;
             continue;
         }
-        const bool a_reg = w.reg >= 0xA0 && w.reg < 0xA0 + kVoices;
-        const bool b_reg = w.reg >= 0xB0 && w.reg < 0xB0 + kVoices;
+        const bool a_reg = w.reg >= opl2::kFNumberLow && w.reg < opl2::kFNumberLow + kVoices;
+        const bool b_reg = w.reg >= opl2::kKeyBlock && w.reg < opl2::kKeyBlock + kVoices;
         if (!a_reg && !b_reg)
             continue;
         const int voice = w.reg & 0x0F;
@@ -154,9 +152,9 @@ PlayedMusic read_played_music(const Capture& capture)
             v.a0 = w.value;
         else
             v.b0 = w.value;
-        if (voice >= 6 && (bd & kRhythmMode))
+        if (voice >= 6 && (bd & opl2::kRhythmMode))
             continue;
-        const bool key = v.b0 & kKeyOn;
+        const bool key = v.b0 & opl2::kKeyOn;
         const double hz = opl2_frequency(block_of(v), fnum_of(v));
         if (key && hz > 0) {
             auto& pitches = v.keying.pitches;

@@ -42,11 +42,11 @@ bool check_source(const RenderSource& source, std::string& error)
     const bool machine = source.machine.song >= 0 || !source.machine.script_path.empty() ||
                          !source.machine.music_file.empty() || !source.machine.loads.empty();
     if (!source.from.empty() && machine) {
-        error = "--from renders a capture; it does not go with --song, --script or --music-file";
+        error = "--from renders a capture; it does not go with --song, --script, --music-file or --midi-file";
         return false;
     }
     if (source.from.empty() && !machine) {
-        error = "say what to render: --song N, --script FILE or --from FILE";
+        error = "say where the music comes from: --song N, --script FILE, --midi-file FILE or --from FILE";
         return false;
     }
     return true;

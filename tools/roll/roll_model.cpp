@@ -23,7 +23,7 @@ uint8_t modulator_register(int voice, uint8_t base) { return opl2::modulator_reg
 
 double level_of(uint8_t carrier_level_register)
 {
-    const double attenuation = carrier_level_register & 0x3F;
+    const double attenuation = carrier_level_register & opl2::kTotalLevelField;
     return std::clamp(1.0 - attenuation / kFullScaleAttenuation, kFaintest, 1.0);
 }
 

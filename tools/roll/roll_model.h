@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/opl2_register_map.h"
 #include "tools/render/machine_play.h"
 #include "tools/render/played_notes.h"
 
@@ -20,8 +21,9 @@ constexpr int kChannels = render::kEngineChannels;       // and 9, the control c
 constexpr int kDrums = 5;
 
 // Lanes from the bottom up: bass drum, snare, tom, cymbal, hi-hat; the
-// register 0xBD bit of lane i is kDrumBits[i].
-constexpr std::array<uint8_t, kDrums> kDrumBits = {0x10, 0x08, 0x04, 0x02, 0x01};
+// rhythm register's key bit of lane i is kDrumBits[i].
+constexpr std::array<uint8_t, kDrums> kDrumBits = {opl2::kBassDrumKey, opl2::kSnareKey, opl2::kTomTomKey,
+                                                  opl2::kCymbalKey, opl2::kHiHatKey};
 constexpr std::array<const char*, kDrums> kDrumNames = {"bass drum", "snare", "tom", "cymbal", "hi-hat"};
 
 struct RollNote {

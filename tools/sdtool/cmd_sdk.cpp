@@ -39,7 +39,7 @@ int write_kit(const std::string& dir)
             return 2;
         if (updated != text && !tools::write_file_atomically(path, updated, error)) {
             std::fprintf(stderr, "sdtool sdk: %s\n", error.c_str());
-            return 2;
+            return 1;
         }
     }
     return 0;
@@ -80,8 +80,10 @@ int cmd_sdk(const Args& args)
     std::string out_dir, check_dir;
     bool table = false;
     tools::CommandLine cl("sdtool sdk", "Writes or checks the game programmer's header and include file.");
-    auto* out = cl.app().add_option("--out", out_dir, "rewrite the generated part of DIR/sounddrv.h and DIR/sounddrv.inc");
-    auto* check = cl.app().add_option("--check", check_dir, "exit 1 when that part differs from the function table");
+    auto* out = cl.app().add_option("--out", out_dir, "rewrite the generated part of DIR/sounddrv.h and DIR/sounddrv.inc")
+                   ->type_name("DIR");
+    auto* check = cl.app().add_option("--check", check_dir, "exit 1 when that part differs from the function table")
+                     ->type_name("DIR");
     auto* rows = cl.app().add_flag("--table", table, "print the first columns of the guide's function table");
     out->excludes(check)->excludes(rows);
     check->excludes(rows);

@@ -33,7 +33,5 @@ int cmd_soak(const Args& args)
         std::printf("FAULT %s\n", r.failure.c_str());
     else
         std::printf("nothing found\n");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return cl.fail("cannot write the report", 1);
     return r.failed ? 1 : 0;
 }
