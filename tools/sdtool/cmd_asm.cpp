@@ -18,7 +18,7 @@ int cmd_asm(const Args& args)
     sdasm::AssembleOptions options;
     tools::CommandLine cl("sdtool asm", "Assembles Sequence text into a data-space image.");
     cl.app().add_option("SOURCE", source, "the Sequence text")->type_name("FILE")->required();
-    cl.app().add_option("-o", out, "the image file to write")->required();
+    cl.app().add_option("-o", out, "the image file to write")->type_name("OUT")->required();
     cl.add_number("--base", options.base, 0xFFFF, "position of the image unless the source says org (0x9000)");
     cl.add_number("--limit", options.limit, 0xFFFF, "first position the image must not reach (0xF900; 0: none)");
     cl.add_number("--max-size", options.max_size, 0xFFFF, "largest image in bytes (0: no limit)");

@@ -31,12 +31,13 @@ int cmd_disasm(const Args& args)
         ->type_name("FILE");
     CLI::Option* base_option = cl.add_number("--base", base, 0xFFFF, "position of the image's first byte (0x9000)");
     CLI::Option* at_option = cl.add_number("--at", at, 0xFFFF, "list the Sequence whose header lies at POS");
+    at_option->type_name("POS");
     CLI::Option* song_option = cl.add_number("--song", song, sdasm::kSongEntries - 1,
                                              "list the Sequence the bank's SongTable names for song N");
     at_option->excludes(song_option);
     cl.app().add_flag("--raw", raw, "ignore the bank's tables: list the image as one stream");
     cl.app().add_flag("--no-positions", no_positions, "leave out the position comments");
-    cl.app().add_option("-o", out, "write the text to OUT instead of stdout");
+    cl.app().add_option("-o", out, "write the text to OUT instead of stdout")->type_name("OUT");
     if (auto done = cl.parse(args))
         return *done;
     options.as_bank = !raw;

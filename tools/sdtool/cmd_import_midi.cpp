@@ -16,7 +16,7 @@ int cmd_import_midi(const Args& args)
     tools::CommandLine cl("sdtool import-midi",
                           "Turns a Standard MIDI File (format 0 or 1) into Sequence text for the driver.");
     CLI::App& app = cl.app();
-    app.add_option("FILE", in_path, "the MIDI file")->required();
+    app.add_option("FILE", in_path, "the MIDI file")->type_name("FILE.mid")->required();
     app.add_option("-o", out_path, "the Sequence text to write")->type_name("OUT.sds")->required();
     app.add_option("--map", map_path, "a map file: GM programs to instruments and register sets")->type_name("MAP");
     cl.add_number("--song", options.song, midi::kLastSong,

@@ -22,7 +22,7 @@ int cmd_mkmusic(const Args& args)
         .add_option("DESC", in, "the description (statements: tools/sdtool/music_file_description.h)")
         ->type_name("FILE")
         ->required();
-    cl.app().add_option("-o", out, "the music file to write")->required();
+    cl.app().add_option("-o", out, "the music file to write")->type_name("OUT")->required();
     if (auto done = cl.parse(args))
         return *done;
     std::string text;
