@@ -49,6 +49,10 @@ constexpr uint8_t kLevel = 0x40;           // key-scale level (bits 7..6), total
 constexpr uint8_t kAttackDecay = 0x60;     // attack rate (7..4), decay rate (3..0)
 constexpr uint8_t kSustainRelease = 0x80;  // sustain level (7..4), release rate (3..0)
 constexpr uint8_t kWaveSelect = 0xE0;      // waveform (1..0)
+// An operator register's number: its base (bits 7..5) and the operator
+// offset (4..0).
+constexpr uint8_t kOperatorBaseField = 0xE0;
+constexpr uint8_t kOperatorOffsetField = 0x1F;
 
 // Voice registers: base + voice.
 constexpr uint8_t kFNumberLow = 0xA0;          // F-number bits 7..0
@@ -57,6 +61,9 @@ constexpr uint8_t kFeedbackConnection = 0xC0;  // feedback (3..1), connection (0
 
 // Fields of kTestRegister.
 constexpr uint8_t kWaveformSelectEnable = 0x20;
+
+// Fields of kNoteSelect.
+constexpr uint8_t kNoteSelectField = 0x40;
 
 // Fields of kTimerControl. With kResetFlags set the write clears both
 // timer flags and changes nothing else.
@@ -72,11 +79,30 @@ constexpr uint8_t kStatusAnyFlag = 0x80;
 constexpr uint8_t kStatusTimer1 = 0x40;
 constexpr uint8_t kStatusTimer2 = 0x20;
 constexpr uint8_t kStatusFlags = kStatusAnyFlag | kStatusTimer1 | kStatusTimer2;
+constexpr uint8_t kStatusTimerFlags = kStatusTimer1 | kStatusTimer2;
+// Bits 2 and 1 read 1 on this chip (they tell it apart from its successor).
+constexpr uint8_t kStatusIdleBits = 0x06;
+
+// Fields of kCharacter.
+constexpr uint8_t kTremolo = 0x80;
+constexpr uint8_t kVibrato = 0x40;
+constexpr uint8_t kSustained = 0x20;     // hold the sustain level while the key is on
+constexpr uint8_t kKeyScaleRate = 0x10;  // envelope rates rise with the pitch
+constexpr uint8_t kMultiplierField = 0x0F;
 
 // Fields of kLevel.
 constexpr uint8_t kKeyScaleLevelField = 0xC0;
 constexpr uint8_t kTotalLevelField = 0x3F;
 constexpr uint8_t kTotalLevelSilent = 0x3F;  // the most attenuation, 47.25 dB
+
+// Fields of kAttackDecay and kSustainRelease.
+constexpr uint8_t kAttackRateField = 0xF0;
+constexpr uint8_t kDecayRateField = 0x0F;
+constexpr uint8_t kSustainLevelField = 0xF0;
+constexpr uint8_t kReleaseRateField = 0x0F;
+
+// Fields of kWaveSelect.
+constexpr uint8_t kWaveformField = 0x03;
 
 // Fields of kKeyBlock.
 constexpr uint8_t kKeyOn = 0x20;
@@ -103,5 +129,6 @@ constexpr uint8_t kTomTomKey = 0x04;
 constexpr uint8_t kCymbalKey = 0x02;
 constexpr uint8_t kHiHatKey = 0x01;
 constexpr uint8_t kDrumKeys = 0x1F;
+constexpr uint8_t kDeepDepths = kDeepTremolo | kDeepVibrato;
 
 }  // namespace opl2

@@ -33,16 +33,16 @@ struct Feedback {
 };
 inline int32_t feedback(const Operator& m, Feedback fb) { return ((m.out + m.previous_out) >> fb.shift) & fb.mask; }
 
-// The drum keys of register 0xBD: bit, slot.
+// The drum keys of the rhythm register: bit, slot.
 constexpr struct {
     uint8_t bit;
     uint8_t slot;
 } kDrumSlots[] = {
-    {0x10, 12}, {0x10, 15},  // bass drum: both operators of voice 6
-    {0x08, 16},              // snare drum: voice 7 carrier
-    {0x04, 14},              // tom-tom: voice 8 modulator
-    {0x02, 17},              // top cymbal: voice 8 carrier
-    {0x01, 13},              // hi-hat: voice 7 modulator
+    {kBassDrumKey, modulator_slot(6)}, {kBassDrumKey, carrier_slot(6)},  // bass drum: both operators of voice 6
+    {kSnareKey, carrier_slot(7)},                                        // snare drum: voice 7 carrier
+    {kTomTomKey, modulator_slot(8)},                                     // tom-tom: voice 8 modulator
+    {kCymbalKey, carrier_slot(8)},                                       // top cymbal: voice 8 carrier
+    {kHiHatKey, modulator_slot(7)},                                      // hi-hat: voice 7 modulator
 };
 
 }  // namespace
@@ -94,13 +94,14 @@ void Chip::reset()
 void Chip::write(uint8_t reg, uint8_t value)
 {
     written_at_ = samples_;
-    const int group = reg & 0xE0;
-    if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
-        const int s = slot_of_offset(reg & 0x1F);
+    const int group = reg & kOperatorBaseField;
+    if (group == kCharacter || group == kLevel || group == kAttackDecay || group == kSustainRelease ||
+        group == kWaveSelect) {
+        const int s = slot_of_offset(reg & kOperatorOffsetField);
         if (s < 0)
             return;
-        // Waveform selects are taken only while register 0x01 bit 5 is set.
-        if (group == 0xE0 && !regs_.waveform_select_enable())
+        // Waveform selects are taken only while waveform select is enabled.
+        if (group == kWaveSelect && !regs_.waveform_select_enable())
             return;
         regs_.raw[reg] = value;
         if (lands_late(s))
@@ -109,13 +110,13 @@ void Chip::write(uint8_t reg, uint8_t value)
             refresh_slot(s);
         return;
     }
-    if (reg >= 0xA0 && reg <= 0xA8) {
+    if (reg >= kFNumberLow && reg < kFNumberLow + kVoices) {
         regs_.raw[reg] = value;
-        refresh_voice(reg - 0xA0);
+        refresh_voice(reg - kFNumberLow);
         return;
     }
-    if (reg >= 0xB0 && reg <= 0xB8) {
-        const int v = reg - 0xB0;
+    if (reg >= kKeyBlock && reg < kKeyBlock + kVoices) {
+        const int v = reg - kKeyBlock;
         const bool was_on = regs_.key_on(v);
         regs_.raw[reg] = value;
         refresh_voice(v);
@@ -123,9 +124,9 @@ void Chip::write(uint8_t reg, uint8_t value)
             write_key(v, !was_on);
         return;
     }
-    if (reg >= 0xC0 && reg <= 0xC8) {
+    if (reg >= kFeedbackConnection && reg < kFeedbackConnection + kVoices) {
         regs_.raw[reg] = value;
-        const int v = reg - 0xC0;
+        const int v = reg - kFeedbackConnection;
         if (lands_late(modulator_slot(v)))
             deferred_feedback_ |= 1u << v;
         else
@@ -133,23 +134,23 @@ void Chip::write(uint8_t reg, uint8_t value)
         return;
     }
     switch (reg) {
-    case 0x01:
+    case kTestRegister:
         regs_.raw[reg] = value;
         break;
-    case 0x02:
-    case 0x03:
-    case 0x04:
+    case kTimer1Count:
+    case kTimer2Count:
+    case kTimerControl:
         regs_.raw[reg] = value;
         timers_.write(reg, value);
         break;
-    case 0x08:
+    case kNoteSelect:
         // Bit 6: note select. Bit 7 (composite sine-wave speech mode) is
         // stored but has no effect here.
         regs_.raw[reg] = value;
         for (int v = 0; v < kVoices; ++v)
             refresh_voice(v);
         break;
-    case 0xBD:
+    case kRhythmRegister:
         write_rhythm(value);
         break;
     default:
@@ -169,8 +170,8 @@ void Chip::write_key(int v, bool on)
 
 void Chip::write_rhythm(uint8_t value)
 {
-    const bool deep_changed = (regs_.raw[0xBD] ^ value) & 0xC0;
-    regs_.raw[0xBD] = value;
+    const bool deep_changed = (regs_.raw[kRhythmRegister] ^ value) & kDeepDepths;
+    regs_.raw[kRhythmRegister] = value;
     lfo_.set_depths(regs_.deep_tremolo(), regs_.deep_vibrato());
     if (deep_changed) {
         for (int s = 0; s < kSlots; ++s)

@@ -1,15 +1,11 @@
-// The chip's clock: 3,579,545 Hz, one output sample every 72 master clocks
-// (the time base of chip/timed_register_write.h).
+// The chip's output rate: one sample every kTicksPerSample ticks of the
+// master clock (the time base of chip/timed_register_write.h).
 #pragma once
-
-#include <cstdint>
 
 #include "chip/timed_register_write.h"
 
 namespace opl2 {
 
-constexpr uint32_t kMasterClockHz = static_cast<uint32_t>(kTicksPerSecond);
-constexpr uint32_t kClocksPerSample = static_cast<uint32_t>(kTicksPerSample);
-constexpr double kSampleRate = double(kMasterClockHz) / kClocksPerSample;  // 49,715.9 Hz
+constexpr double kSampleRate = double(kTicksPerSecond) / double(kTicksPerSample);  // 49,715.9 Hz
 
 }  // namespace opl2

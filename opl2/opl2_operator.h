@@ -17,8 +17,8 @@ namespace opl2 {
 
 enum class EnvelopePhase : uint8_t { attack, decay, sustain, release };
 
-// Key sources: the key bit of register 0xB0 + voice and the drum bits of
-// register 0xBD.
+// Key sources: the key bit of register kKeyBlock + voice and the drum bits
+// of kRhythmRegister.
 constexpr uint8_t kKeyVoice = 1;
 constexpr uint8_t kKeyDrum = 2;
 

@@ -1,5 +1,7 @@
 #include "opl2/opl2_timers.h"
 
+#include "chip/opl2_register_map.h"
+
 namespace opl2 {
 
 void Timers::reset()
@@ -12,18 +14,19 @@ void Timers::reset()
 void Timers::write(uint8_t reg, uint8_t value)
 {
     switch (reg) {
-    case 0x02: t1_.start = value; break;
-    case 0x03: t2_.start = value; break;
-    case 0x04:
-        if (value & 0x80) {
+    case kTimer1Count: t1_.start = value; break;
+    case kTimer2Count: t2_.start = value; break;
+    case kTimerControl:
+        if (value & kResetFlags) {
             t1_.flag = false;
             t2_.flag = false;
             break;
         }
         // A masked timer's flag is held clear, also one raised before.
-        t1_.masked = value & 0x40;
-        t2_.masked = value & 0x20;
-        for (auto [timer, run] : {std::pair{&t1_, bool(value & 0x01)}, std::pair{&t2_, bool(value & 0x02)}}) {
+        t1_.masked = value & kMaskTimer1;
+        t2_.masked = value & kMaskTimer2;
+        for (auto [timer, run] :
+             {std::pair{&t1_, bool(value & kStartTimer1)}, std::pair{&t2_, bool(value & kStartTimer2)}}) {
             if (run && !timer->running)
                 timer->count = timer->start;
             timer->running = run;
@@ -37,13 +40,13 @@ void Timers::write(uint8_t reg, uint8_t value)
 
 uint8_t Timers::status() const
 {
-    uint8_t s = 0x06;
+    uint8_t s = kStatusIdleBits;
     if (t1_.flag)
-        s |= 0x40;
+        s |= kStatusTimer1;
     if (t2_.flag)
-        s |= 0x20;
-    if (s & 0x60)
-        s |= 0x80;
+        s |= kStatusTimer2;
+    if (s & kStatusTimerFlags)
+        s |= kStatusAnyFlag;
     return s;
 }
 

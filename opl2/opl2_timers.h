@@ -1,12 +1,12 @@
 // The two timers and the status register.
 //
-// Timer 1 counts up from its start value (register 0x02) once every 4
-// samples (80 us), timer 2 (register 0x03) once every 16 samples (320 us);
+// Timer 1 counts up from its start value (kTimer1Count) once every 4
+// samples (80 us), timer 2 (kTimer2Count) once every 16 samples (320 us);
 // both divide one free-running prescaler of the sample clock, so a timer
 // started at 0xFF overflows within one step. On overflow the counter
 // reloads the start value and, unless masked, raises its flag.
 //
-// Register 0x04: bit 7 clears both flags (the other bits of such a write
+// kTimerControl: bit 7 clears both flags (the other bits of such a write
 // are ignored); otherwise bits 6 and 5 mask timer 1 and 2 and bits 0 and 1
 // run them (a timer loads its start value when it is started). A masked
 // timer's flag reads 0, even one that was raised before the mask.
@@ -23,7 +23,7 @@ namespace opl2 {
 class Timers {
 public:
     void reset();
-    void write(uint8_t reg, uint8_t value);  // registers 0x02, 0x03, 0x04
+    void write(uint8_t reg, uint8_t value);  // kTimer1Count, kTimer2Count, kTimerControl
     uint8_t status() const;
     void advance(uint64_t samples);
 

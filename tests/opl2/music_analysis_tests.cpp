@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "chip/opl2_register_map.h"
 #include "tools/render/music_analysis.h"
 
 namespace {
@@ -20,8 +21,7 @@ struct CaptureBuilder {
     void write(double t, uint8_t reg, uint8_t value) { c.writes.push_back({at(t), reg, value}); }
     void voice(int v)
     {
-        static const uint8_t op[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
-        const uint8_t o = op[v];
+        const uint8_t o = opl2::kOperatorOffset[v];
         for (auto [reg, value] : {std::pair{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
                                   {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00}})
             write(0, uint8_t(reg + o), uint8_t(value));
