@@ -105,7 +105,11 @@ bool events_fit(const std::vector<uint8_t>& b, size_t at, size_t end, int track,
                     return fail("events after the end-of-track event");
                 return true;
             }
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == 0xF7) {
+            // libsmf asserts on an escape or continuation event (found by
+            // the fuzzer), so such a file is refused.
+            return fail("a system exclusive escape or continuation (F7) event, which this reader does not take");
+        } else if (status == 0xF0) {
             if (!read_vlq(b, at, end, length) || length > end - at)
                 return fail("a system exclusive event longer than its track");
             at += length;
