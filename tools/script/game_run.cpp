@@ -42,9 +42,9 @@ public:
     {
         set_opl_device(options_.card);
         boot_machine();
-        // Nothing reads the record of the writes here (the trace watches
-        // them): without it a long run's memory stays flat.
-        keep_register_writes(options_.keep_writes);
+        // Nothing reads the record of the writes here (the trace and the
+        // render watch them): without it a long run's memory stays flat.
+        keep_register_writes(false);
         uint16_t largest = 0;
         arena().allocate(kGameParagraphs, shell_psp(), game_segment_, largest);
         if (options_.trace)

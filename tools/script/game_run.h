@@ -32,9 +32,6 @@ struct GameRunOptions {
     bool trace = false;
     bool machine = false;  // the machine view's lines
     OplDevice* card = nullptr;  // nullptr: the built-in recording card
-    // Keep the record of every register write (a render's capture reads
-    // it); off, a long run's memory stays flat.
-    bool keep_writes = false;
 };
 
 // The game's memory: a block of 4096 paragraphs that the shell owns from
